@@ -1,0 +1,25 @@
+#include "platform/platform_services.h"
+
+#include "platform/platform_registry.h"
+#include "platform/screen_information.h"
+#include "platform/url_launcher.h"
+#include "platform/window_manager.h"
+
+#include <QQuickView>
+
+namespace nuvaro::platform {
+
+void registerPlatformServices(QQuickView* view)
+{
+    auto& registry = PlatformRegistry::instance();
+    // 1. protected key store, 2. media libraries, 3. media video output: registered here by the
+    //    subsystems that provide them (see below) once they exist.
+    // 4. screen information
+    registry.registerService(QString::fromLatin1(service::screenInformation), new ScreenInformation(view, view));
+    // 5. URL launcher
+    registry.registerService(QString::fromLatin1(service::urlLauncher), new UrlLauncher(view));
+    // 6. window manager
+    registry.registerService(QString::fromLatin1(service::windowManager), new WindowManager(view, view));
+}
+
+}  // namespace nuvaro::platform

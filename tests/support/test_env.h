@@ -1,0 +1,57 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <optional>
+
+namespace nuvaro::test {
+
+// A fresh data folder for one test; NUVARO_DATA_DIR points at it while the object lives.
+class TempDataDir {
+public:
+    TempDataDir();
+    ~TempDataDir();
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+};
+
+// Runs the event loop until the predicate holds or the time is up; returns the predicate.
+bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
+
+// Runs a task to completion on the current thread's event loop and returns its result;
+// a failure thrown by the task is rethrown.
+template <typename T>
+T runTask(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+inline void runTask(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+
+// The shared corpus of real-world files; empty when it is not there.
+QString corpusDir();
+// Skips the current test when the corpus folder is absent.
+#define NUVARO_REQUIRE_CORPUS()                                             \
+    do {                                                                    \
+        if (::nuvaro::test::corpusDir().isEmpty())                          \
+            QSKIP("the shared corpus folder is not present");               \
+    } while (0)
+
+// Resident memory of this process in bytes.
+qint64 currentRss();
+qint64 peakRss();
+
+// A path inside the source tree (tests/fixtures/... and the like).
+QString sourcePath(const QString& relative);
+
+}  // namespace nuvaro::test
