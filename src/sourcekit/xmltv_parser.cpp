@@ -8,6 +8,7 @@
 #include <libxml/parserInternals.h>
 
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -20,13 +21,23 @@ const QString kInvalid = QStringLiteral("invalid_xmltv");
 const QString kFieldLimit = QStringLiteral("xml_field_limit");
 const QString kDoctype = QStringLiteral("xml_doctype_rejected");
 
-// Characters of UTF-8 text as UTF-16 code units (a character outside the BMP counts two).
+// Characters of UTF-8 text as UTF-16 code units: every byte that does not continue a sequence
+// starts a character, and a four-byte sequence counts two.
 qint64 textLength(const unsigned char* p, qsizetype n)
 {
-    qint64 count = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        count += ((p[i] & 0xC0) != 0x80) + (p[i] >= 0xF0);
-    return count;
+    qint64 extra = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (!(word & 0x8080808080808080ULL))
+            continue;
+        for (int j = 0; j < 8; ++j)
+            extra += ((p[i + j] & 0xC0) == 0x80) - (p[i + j] >= 0xF0);
+    }
+    for (; i < n; ++i)
+        extra += ((p[i] & 0xC0) == 0x80) - (p[i] >= 0xF0);
+    return n - extra;
 }
 
 // Strict UTF-8, whatever the document declares: overlong forms, surrogates and code points
@@ -103,12 +114,15 @@ class TokenGuard {
 public:
     explicit TokenGuard(qint64 limit) : limit_(limit) {}
 
-    // The index at which the current token passed the limit, or n.
+    // The index before which the bytes may go to the reader: n, or a position inside the token
+    // that passed the limit.
     qsizetype scan(const unsigned char* p, qsizetype n)
     {
         qsizetype i = 0;
         while (i < n) {
-            if (state_ == State::text) {
+            const qsizetype from = i;
+            switch (state_) {
+            case State::text: {
                 const void* lt = std::memchr(p + i, '<', size_t(n - i));
                 if (!lt)
                     return n;
@@ -118,17 +132,61 @@ public:
                 length_ = 1;
                 continue;
             }
-            const unsigned char b = p[i];
-            if (state_ == State::open) {
-                if (!open(b))
-                    continue;  // decided without taking the byte
-            } else if (!inToken(b)) {
-                state_ = State::text;
+            case State::open:
+                if (open(p[i]))
+                    ++i;
+                break;
+            case State::tag:
+            case State::declaration:
+                while (i < n) {
+                    if (quote_) {
+                        const void* close = std::memchr(p + i, quote_, size_t(n - i));
+                        if (!close) {
+                            i = n;
+                            break;
+                        }
+                        i = static_cast<const unsigned char*>(close) - p + 1;
+                        quote_ = 0;
+                        continue;
+                    }
+                    const unsigned char b = p[i++];
+                    if (b == '"' || b == '\'') {
+                        quote_ = b;
+                    } else if (b == '>' && brackets_ == 0) {
+                        state_ = State::text;
+                        break;
+                    } else if (state_ == State::declaration && (b == '[' || b == ']')) {
+                        brackets_ = b == '[' ? brackets_ + 1 : qMax(0, brackets_ - 1);
+                    }
+                }
+                break;
+            case State::comment:
+            case State::cdata: {
+                const unsigned char mark = state_ == State::comment ? '-' : ']';
+                while (i < n) {
+                    const unsigned char b = p[i++];
+                    if (b == '>' && tail_ >= 2) {
+                        state_ = State::text;
+                        break;
+                    }
+                    tail_ = b == mark ? qMin(tail_ + 1, 2) : 0;
+                }
+                break;
             }
-            length_ += (b & 0xC0) != 0x80;
+            case State::pi:
+                while (i < n) {
+                    const unsigned char b = p[i++];
+                    if (b == '>' && tail_) {
+                        state_ = State::text;
+                        break;
+                    }
+                    tail_ = b == '?';
+                }
+                break;
+            }
+            length_ += textLength(p + from, i - from);
             if (length_ > limit_)
-                return i;
-            ++i;
+                return from;  // the token's end never reaches the reader
         }
         return n;
     }
@@ -178,45 +236,6 @@ private:
         brackets_ = 0;
     }
 
-    // Takes one byte of the token; false when it was the token's last.
-    bool inToken(unsigned char b)
-    {
-        switch (state_) {
-        case State::tag:
-        case State::declaration:
-            if (quote_) {
-                if (b == quote_)
-                    quote_ = 0;
-            } else if (b == '"' || b == '\'') {
-                quote_ = b;
-            } else if (state_ == State::declaration && b == '[') {
-                ++brackets_;
-            } else if (state_ == State::declaration && b == ']') {
-                brackets_ = qMax(0, brackets_ - 1);
-            } else if (b == '>' && brackets_ == 0) {
-                return false;
-            }
-            return true;
-        case State::comment:
-        case State::cdata: {
-            const unsigned char mark = state_ == State::comment ? '-' : ']';
-            if (b == '>' && tail_ >= 2)
-                return false;
-            tail_ = b == mark ? qMin(tail_ + 1, 2) : 0;
-            return true;
-        }
-        case State::pi:
-            if (b == '>' && tail_)
-                return false;
-            tail_ = b == '?';
-            return true;
-        case State::text:
-        case State::open:
-            break;
-        }
-        return true;
-    }
-
     qint64 limit_;
     State state_ = State::text;
     std::string opening_;
@@ -228,16 +247,15 @@ private:
 
 // libxml2 hands '&' inside attribute values over as "&#38;" when entities are not substituted;
 // every '&' of the value starts such a reference.
-std::string attributeValue(const xmlChar* begin, const xmlChar* end)
+void assignAttribute(std::string& value, const xmlChar* begin, const xmlChar* end)
 {
     const char* b = reinterpret_cast<const char*>(begin);
     const char* e = reinterpret_cast<const char*>(end);
-    std::string value;
     if (!std::memchr(b, '&', size_t(e - b))) {
         value.assign(b, e);
-        return value;
+        return;
     }
-    value.reserve(size_t(e - b));
+    value.clear();
     while (b < e) {
         if (*b == '&' && e - b >= 5 && std::memcmp(b, "&#38;", 5) == 0) {
             value.push_back('&');
@@ -246,7 +264,6 @@ std::string attributeValue(const xmlChar* begin, const xmlChar* end)
             value.push_back(*b++);
         }
     }
-    return value;
 }
 
 bool isTrimSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
@@ -265,7 +282,43 @@ QString trimmedText(const std::string& utf8)
     return text.mid(begin, end - begin);
 }
 
-bool isName(const xmlChar* name, const char* literal) { return std::strcmp(reinterpret_cast<const char*>(name), literal) == 0; }
+// Names the reader looks for, interned in the parser's dictionary: libxml2 hands every element
+// and attribute name over from that dictionary, so equal names are equal pointers.
+struct Names {
+    const xmlChar* programme;
+    const xmlChar* channel;
+    const xmlChar* title;
+    const xmlChar* desc;
+    const xmlChar* category;
+    const xmlChar* displayName;
+    const xmlChar* icon;
+    const xmlChar* id;
+    const xmlChar* start;
+    const xmlChar* stop;
+    const xmlChar* src;
+    const xmlChar* tv;
+    const xmlChar* xmltvDtd;
+
+    explicit Names(xmlDictPtr dict)
+    {
+        auto intern = [dict](const char* name) { return xmlDictLookup(dict, reinterpret_cast<const xmlChar*>(name), -1); };
+        programme = intern("programme");
+        channel = intern("channel");
+        title = intern("title");
+        desc = intern("desc");
+        category = intern("category");
+        displayName = intern("display-name");
+        icon = intern("icon");
+        id = intern("id");
+        start = intern("start");
+        stop = intern("stop");
+        src = intern("src");
+        tv = intern("tv");
+        xmltvDtd = intern("xmltv.dtd");
+    }
+};
+
+bool sameText(const xmlChar* a, const xmlChar* b) { return a && b && std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0; }
 
 class XmltvReader final : public PullSource<XmltvEvent> {
 public:
@@ -279,7 +332,7 @@ public:
     {
         for (;;) {
             if (!pending_.empty()) {
-                XmltvEvent event = std::move(pending_.front());
+                std::optional<XmltvEvent> event(std::in_place, std::move(pending_.front()));
                 pending_.pop_front();
                 return event;
             }
@@ -306,6 +359,12 @@ private:
         bool present = false;
         std::string text;
         qint64 length = 0;
+        void reset()  // keeps the text's buffer for the next record
+        {
+            present = false;
+            text.clear();
+            length = 0;
+        }
     };
 
     void step()
@@ -354,6 +413,7 @@ private:
         // No network, no DTD loading, no entity substitution; the declared encoding is not used
         // (the bytes are checked as UTF-8 before they get here).
         xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+        names_.emplace(context_->dict);
     }
 
     void consume(const unsigned char* p, qsizetype n)
@@ -454,7 +514,7 @@ private:
         record_ = kind;
         recordDepth_ = depth_;
         for (Field& f : fields_)
-            f = Field();
+            f.reset();
         otherSeen_.clear();
         current_ = noField;
         hasId_ = hasChannel_ = hasStart_ = hasStop_ = false;
@@ -462,18 +522,18 @@ private:
             const xmlChar** a = attributes + i * 5;
             if (a[1])
                 continue;  // prefixed: not one of ours
-            if (kind == Record::channel && isName(a[0], "id")) {
-                id_ = attributeValue(a[3], a[4]);
+            if (kind == Record::channel && a[0] == names_->id) {
+                assignAttribute(id_, a[3], a[4]);
                 hasId_ = true;
             } else if (kind == Record::programme) {
-                if (isName(a[0], "channel")) {
-                    channel_ = attributeValue(a[3], a[4]);
+                if (a[0] == names_->channel) {
+                    assignAttribute(channel_, a[3], a[4]);
                     hasChannel_ = true;
-                } else if (isName(a[0], "start")) {
-                    start_ = attributeValue(a[3], a[4]);
+                } else if (a[0] == names_->start) {
+                    assignAttribute(start_, a[3], a[4]);
                     hasStart_ = true;
-                } else if (isName(a[0], "stop")) {
-                    stop_ = attributeValue(a[3], a[4]);
+                } else if (a[0] == names_->stop) {
+                    assignAttribute(stop_, a[3], a[4]);
                     hasStop_ = true;
                 }
             }
@@ -484,15 +544,15 @@ private:
     {
         Slot slot = other;
         if (!prefix) {
-            if (isName(localName, "title"))
+            if (localName == names_->title)
                 slot = title;
-            else if (isName(localName, "desc"))
+            else if (localName == names_->desc)
                 slot = desc;
-            else if (isName(localName, "category"))
+            else if (localName == names_->category)
                 slot = category;
-            else if (isName(localName, "display-name"))
+            else if (localName == names_->displayName)
                 slot = displayName;
-            else if (isName(localName, "icon"))
+            else if (localName == names_->icon)
                 slot = icon;
         }
         current_ = slot;
@@ -503,24 +563,17 @@ private:
             f.present = true;
             for (int i = 0; i < nbAttributes; ++i) {
                 const xmlChar** a = attributes + i * 5;
-                if (!a[1] && isName(a[0], "src")) {
-                    f.text = attributeValue(a[3], a[4]);
+                if (!a[1] && a[0] == names_->src) {
+                    assignAttribute(f.text, a[3], a[4]);
                     f.length = textLength(reinterpret_cast<const unsigned char*>(f.text.data()), qsizetype(f.text.size()));
                 }
             }
         } else if (slot == other) {
             // A repeated child keeps the text of its first occurrence; later ones add nothing.
-            std::string name = prefix ? std::string(reinterpret_cast<const char*>(prefix)) + ':' : std::string();
-            name += reinterpret_cast<const char*>(localName);
-            collecting_ = true;
-            for (const std::string& seen : otherSeen_) {
-                if (seen == name) {
-                    collecting_ = false;
-                    break;
-                }
-            }
+            const std::pair<const xmlChar*, const xmlChar*> name(prefix, localName);
+            collecting_ = std::find(otherSeen_.begin(), otherSeen_.end(), name) == otherSeen_.end();
             if (collecting_) {
-                otherSeen_.push_back(std::move(name));
+                otherSeen_.push_back(name);
                 otherLength_ = 0;
             }
         } else {
@@ -542,14 +595,19 @@ private:
                 pending_.emplace_back(std::move(channel));
             }
         } else if (record_ == Record::programme) {
-            const std::optional<qint64> start = hasStart_ ? xmltv::parseXmltvDateUtf8(start_.data(), qsizetype(start_.size())) : std::nullopt;
-            const std::optional<qint64> stop = hasStop_ ? xmltv::parseXmltvDateUtf8(stop_.data(), qsizetype(stop_.size())) : std::nullopt;
-            if (start && stop && *start < *stop && hasChannel_ && !channel_.empty()) {
+            // An absent attribute reads as empty text, which is no time stamp.
+            if (!hasStart_)
+                start_.clear();
+            if (!hasStop_)
+                stop_.clear();
+            const std::optional<qint64> start = xmltv::parseXmltvDateUtf8(start_.data(), qsizetype(start_.size()));
+            const std::optional<qint64> stop = xmltv::parseXmltvDateUtf8(stop_.data(), qsizetype(stop_.size()));
+            if (start.has_value() && stop.has_value() && start.value() < stop.value() && hasChannel_ && !channel_.empty()) {
                 EpgProgramme programme;
                 programme.channel = QString::fromUtf8(channel_.data(), qsizetype(channel_.size()));
                 programme.title = fields_[title].present ? trimmedText(fields_[title].text) : QString();
-                programme.start = *start;
-                programme.stop = *stop;
+                programme.start = start.value();
+                programme.stop = stop.value();
                 if (fields_[desc].present)
                     programme.desc = trimmedText(fields_[desc].text);
                 if (fields_[category].present)
@@ -560,7 +618,7 @@ private:
         record_ = Record::none;
         current_ = noField;
         for (Field& f : fields_)
-            f = Field();
+            f.reset();
         otherSeen_.clear();
     }
 
@@ -573,9 +631,9 @@ private:
         r->endRun();
         ++r->depth_;
         if (r->record_ == Record::none) {
-            if (!prefix && isName(localName, "programme"))
+            if (!prefix && localName == r->names_->programme)
                 r->openRecord(Record::programme, nbAttributes, attributes);
-            else if (!prefix && isName(localName, "channel"))
+            else if (!prefix && localName == r->names_->channel)
                 r->openRecord(Record::channel, nbAttributes, attributes);
         } else if (r->depth_ == r->recordDepth_ + 1) {
             r->openField(localName, prefix, nbAttributes, attributes);
@@ -608,7 +666,7 @@ private:
         r->endRun();
         const xmlParserInputPtr input = r->context_->input;
         const bool internalSubset = input && input->cur && input->cur < input->end && *input->cur == '[';
-        if (!name || !isName(name, "tv") || !systemId || !isName(systemId, "xmltv.dtd") || internalSubset)
+        if (!sameText(name, r->names_->tv) || !sameText(systemId, r->names_->xmltvDtd) || internalSubset)
             r->fail(kDoctype);
     }
     // Declarations can only come from an internal subset, which the rule above already refuses.
@@ -634,6 +692,7 @@ private:
     std::unique_ptr<ByteSource> input_;
     qint64 fieldLimit_;
     xmlParserCtxtPtr context_ = nullptr;
+    std::optional<Names> names_;
     Utf8Validator utf8_;
     TokenGuard guard_;
     std::deque<XmltvEvent> pending_;
@@ -647,13 +706,27 @@ private:
     bool hasId_ = false, hasChannel_ = false, hasStart_ = false, hasStop_ = false;
     std::string id_, channel_, start_, stop_;
     Field fields_[slotCount];
-    std::vector<std::string> otherSeen_;
+    std::vector<std::pair<const xmlChar*, const xmlChar*>> otherSeen_;  // (prefix, local name)
     qint64 otherLength_ = 0;
     int current_ = noField;
     bool collecting_ = false;
 };
 
 }  // namespace
+
+EpgChannel::EpgChannel() = default;
+EpgChannel::EpgChannel(const EpgChannel&) = default;
+EpgChannel::EpgChannel(EpgChannel&&) noexcept = default;
+EpgChannel& EpgChannel::operator=(const EpgChannel&) = default;
+EpgChannel& EpgChannel::operator=(EpgChannel&&) noexcept = default;
+EpgChannel::~EpgChannel() = default;
+
+EpgProgramme::EpgProgramme() = default;
+EpgProgramme::EpgProgramme(const EpgProgramme&) = default;
+EpgProgramme::EpgProgramme(EpgProgramme&&) noexcept = default;
+EpgProgramme& EpgProgramme::operator=(const EpgProgramme&) = default;
+EpgProgramme& EpgProgramme::operator=(EpgProgramme&&) noexcept = default;
+EpgProgramme::~EpgProgramme() = default;
 
 QString toString(XmltvCompression compression)
 {

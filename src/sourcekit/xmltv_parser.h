@@ -20,6 +20,14 @@ struct EpgChannel {
     QString name;                 // trimmed display-name, the id when there is none
     std::optional<QString> icon;  // src of the icon child; absent without an icon child
 
+    // Out of line: GCC 12 misreads the inlined moves of optional texts inside a variant.
+    EpgChannel();
+    EpgChannel(const EpgChannel&);
+    EpgChannel(EpgChannel&&) noexcept;
+    EpgChannel& operator=(const EpgChannel&);
+    EpgChannel& operator=(EpgChannel&&) noexcept;
+    ~EpgChannel();
+
     QString toString() const { return QStringLiteral("EpgChannel([redacted])"); }
     bool operator==(const EpgChannel&) const = default;
 };
@@ -32,6 +40,13 @@ struct EpgProgramme {
     qint64 stop = 0;
     std::optional<QString> desc;
     std::optional<QString> category;
+
+    EpgProgramme();
+    EpgProgramme(const EpgProgramme&);
+    EpgProgramme(EpgProgramme&&) noexcept;
+    EpgProgramme& operator=(const EpgProgramme&);
+    EpgProgramme& operator=(EpgProgramme&&) noexcept;
+    ~EpgProgramme();
 
     QString toString() const { return QStringLiteral("EpgProgramme([redacted])"); }
     bool operator==(const EpgProgramme&) const = default;
