@@ -322,8 +322,8 @@ bool sameText(const xmlChar* a, const xmlChar* b) { return a && b && std::strcmp
 
 class XmltvReader final : public PullSource<XmltvEvent> {
 public:
-    XmltvReader(std::unique_ptr<ByteSource> input, qint64 fieldLimit)
-        : input_(std::move(input)), fieldLimit_(fieldLimit), guard_(fieldLimit)
+    XmltvReader(std::unique_ptr<ByteSource> input, qint64 fieldLimit, std::stop_token stop)
+        : input_(std::move(input)), fieldLimit_(fieldLimit), stopToken_(std::move(stop)), guard_(fieldLimit)
     {
     }
     ~XmltvReader() override { shutDown(); }
@@ -340,6 +340,10 @@ public:
                 std::rethrow_exception(failure_);
             if (finished_)
                 return std::nullopt;
+            if (stopToken_.stop_requested()) {
+                cancel();
+                return std::nullopt;
+            }
             step();
         }
     }
@@ -691,6 +695,7 @@ private:
 
     std::unique_ptr<ByteSource> input_;
     qint64 fieldLimit_;
+    std::stop_token stopToken_;
     xmlParserCtxtPtr context_ = nullptr;
     std::optional<Names> names_;
     Utf8Validator utf8_;
@@ -754,8 +759,8 @@ const XmltvParser& XmltvParser::standard()
     return parser;
 }
 
-std::unique_ptr<PullSource<XmltvEvent>> XmltvParser::parse(std::unique_ptr<ByteSource> bytes,
-                                                           XmltvCompression compression) const
+std::unique_ptr<PullSource<XmltvEvent>> XmltvParser::parse(std::unique_ptr<ByteSource> bytes, XmltvCompression compression,
+                                                           std::stop_token stop) const
 {
     std::unique_ptr<ByteSource> stream = xmltv::limitBytes(std::move(bytes), rawLimit_);
     switch (compression) {
@@ -765,11 +770,11 @@ std::unique_ptr<PullSource<XmltvEvent>> XmltvParser::parse(std::unique_ptr<ByteS
         stream = xmltv::gunzipBytes(std::move(stream));
         break;
     case XmltvCompression::zip:
-        stream = xmltv::unzipBytes(std::move(stream), unpackedLimit_);
+        stream = xmltv::unzipBytes(std::move(stream), unpackedLimit_, stop);
         break;
     }
     stream = xmltv::limitBytes(std::move(stream), unpackedLimit_);
-    return std::make_unique<XmltvReader>(std::move(stream), fieldLimit_);
+    return std::make_unique<XmltvReader>(std::move(stream), fieldLimit_, std::move(stop));
 }
 
 }  // namespace nuvaro

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <variant>
 
 namespace nuvaro {
@@ -89,9 +90,10 @@ public:
     // next() throws IptvException on failure ("xml_size_limit", "xml_field_limit",
     // "zip_requires_one_xml", "xml_doctype_rejected", "invalid_xmltv"); the events before the
     // failure are delivered first. cancel() (or destroying the stream) stops reading, cancels the
-    // input and removes any temporary files.
-    std::unique_ptr<PullSource<XmltvEvent>> parse(std::unique_ptr<ByteSource> bytes,
-                                                  XmltvCompression compression) const;
+    // input and removes any temporary files. A stop request through `stop` (from any thread)
+    // acts as cancel() at the reader's next check, the zip extraction included.
+    std::unique_ptr<PullSource<XmltvEvent>> parse(std::unique_ptr<ByteSource> bytes, XmltvCompression compression,
+                                                  std::stop_token stop = {}) const;
 
 private:
     qint64 rawLimit_;

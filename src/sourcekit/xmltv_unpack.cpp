@@ -294,8 +294,8 @@ bool isRegularXmlEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& st)
 
 class UnzipBytes final : public ByteSource {
 public:
-    UnzipBytes(std::unique_ptr<ByteSource> input, qint64 unpackedLimit)
-        : input_(std::move(input)), unpackedLimit_(unpackedLimit)
+    UnzipBytes(std::unique_ptr<ByteSource> input, qint64 unpackedLimit, std::stop_token stop)
+        : input_(std::move(input)), unpackedLimit_(unpackedLimit), stop_(std::move(stop))
     {
     }
     ~UnzipBytes() override { cleanUp(); }
@@ -305,8 +305,10 @@ public:
         if (done_)
             return std::nullopt;
         try {
-            if (guideFd_ < 0)
-                extract();
+            if (guideFd_ < 0 && !extract()) {
+                cancel();
+                return std::nullopt;
+            }
             QByteArray chunk(kReadChunk, Qt::Uninitialized);
             const qsizetype n = readSome(guideFd_, chunk.data(), chunk.size());
             if (n == 0) {
@@ -332,15 +334,21 @@ public:
     }
 
 private:
-    void extract()
+    // False when a stop was requested on the way.
+    bool extract()
     {
         folder_ = std::make_unique<PrivateTempDir>(QStringLiteral("nuvaro-epg"));
         const QString zipPath = folder_->filePath(QStringLiteral("input.zip"));
         {
             const int fd = createExclusiveFile(zipPath);
             try {
-                while (std::optional<QByteArray> chunk = input_->next())
+                while (std::optional<QByteArray> chunk = input_->next()) {
+                    if (stop_.stop_requested()) {
+                        ::close(fd);
+                        return false;
+                    }
                     writeAll(fd, chunk->constData(), chunk->size());
+                }
             } catch (...) {
                 ::close(fd);
                 throw;
@@ -389,6 +397,8 @@ private:
                     failInvalid();
                 if (n == 0)
                     break;
+                if (stop_.stop_requested())
+                    return false;
                 output.writeBytes(buffer.constData(), qsizetype(n));
             }
             output.close();
@@ -397,6 +407,7 @@ private:
         guideFd_ = ::open(QFile::encodeName(guidePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (guideFd_ < 0)
             failInvalid();
+        return true;
     }
 
     void cleanUp()
@@ -409,6 +420,7 @@ private:
 
     std::unique_ptr<ByteSource> input_;
     qint64 unpackedLimit_;
+    std::stop_token stop_;
     std::unique_ptr<PrivateTempDir> folder_;
     int guideFd_ = -1;
     bool done_ = false;
@@ -435,9 +447,9 @@ std::unique_ptr<ByteSource> gunzipBytes(std::unique_ptr<ByteSource> input)
     return std::make_unique<GunzipBytes>(std::move(input));
 }
 
-std::unique_ptr<ByteSource> unzipBytes(std::unique_ptr<ByteSource> input, qint64 unpackedLimit)
+std::unique_ptr<ByteSource> unzipBytes(std::unique_ptr<ByteSource> input, qint64 unpackedLimit, std::stop_token stop)
 {
-    return std::make_unique<UnzipBytes>(std::move(input), unpackedLimit);
+    return std::make_unique<UnzipBytes>(std::move(input), unpackedLimit, std::move(stop));
 }
 
 }  // namespace xmltv

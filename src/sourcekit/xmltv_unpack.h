@@ -5,6 +5,7 @@
 #include "base/pull_source.h"
 
 #include <memory>
+#include <stop_token>
 
 namespace nuvaro::xmltv {
 
@@ -17,6 +18,7 @@ std::unique_ptr<ByteSource> gunzipBytes(std::unique_ptr<ByteSource> input);
 
 // The bytes of the one regular ".xml" file of a zip archive, extracted through a private
 // temporary folder that is removed when the stream ends, fails or is cancelled.
-std::unique_ptr<ByteSource> unzipBytes(std::unique_ptr<ByteSource> input, qint64 unpackedLimit);
+// A stop request ends the stream early (as cancel() does).
+std::unique_ptr<ByteSource> unzipBytes(std::unique_ptr<ByteSource> input, qint64 unpackedLimit, std::stop_token stop = {});
 
 }  // namespace nuvaro::xmltv
