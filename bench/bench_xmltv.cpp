@@ -2,9 +2,17 @@
 
 #include "bench.h"
 
+#include "base/async.h"
 #include "base/temp_dir.h"
+#include "data/epg_store.h"
+#include "data/guide_sql.h"
 #include "sourcekit/iptv_exception.h"
 #include "sourcekit/xmltv_parser.h"
+
+#include <QCoroTask>
+#include <algorithm>
+#include <sqlite3.h>
+#include <vector>
 
 #include <QDateTime>
 #include <QFile>
@@ -37,10 +45,12 @@ void writeGuide(const Sink& sink, qint64 programmes, int channels, qint64 startM
                  + "</display-name><icon src=\"http://img.example/" + QByteArray::number(c) + ".png?a=1&amp;b=2\"/></channel>\n";
     sink(block);
     block.clear();
+    // Grouped by channel and in time order within a channel, as guide generators write them.
     constexpr qint64 kSlot = 30 * 60 * 1000;
+    const qint64 perChannel = (programmes + channels - 1) / channels;
     for (qint64 i = 0; i < programmes; ++i) {
-        const qint64 slot = i / channels;
-        const int c = int(i % channels);
+        const qint64 slot = i % perChannel;
+        const int c = int(i / perChannel);
         block += "  <programme start=\"" + stamp(startMs + slot * kSlot) + "\" stop=\"" + stamp(startMs + (slot + 1) * kSlot)
                  + "\" channel=\"ch" + QByteArray::number(c) + ".example\">\n    <title lang=\"en\">Programme " + QByteArray::number(i)
                  + " &amp; friends</title>\n    <desc lang=\"en\">An episode of the long-running series about people, places and"
@@ -234,7 +244,185 @@ int xmltvHostile(const Options& options)
     return status;
 }
 
+// Runs a task on this thread's event loop; rethrows its failure.
+template <typename T>
+T wait(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> value;
+    auto body = [&]() -> QCoro::Task<> {
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(body());
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+// A library database file on its own connection thread, with the entry table the guide
+// queries join.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(const QString& path)
+    {
+        executor_.runBlocking([&] {
+            sqlite3_open(QFile::encodeName(path).constData(), &db_);
+            guideExec(db_, "PRAGMA journal_mode=WAL");
+            guideExec(db_, "CREATE TABLE IF NOT EXISTS channels (id TEXT PRIMARY KEY, source_id TEXT NOT NULL, name TEXT NOT NULL, "
+                           "tvg TEXT, kind TEXT NOT NULL DEFAULT 'live')");
+        });
+    }
+    ~BenchDatabase()
+    {
+        executor_.runBlocking([&] { sqlite3_close(db_); });
+    }
+    GuideDatabase guide() { return {&executor_, db_}; }
+    template <typename F>
+    void run(F job)
+    {
+        executor_.runBlocking([&] { job(db_); });
+    }
+
+private:
+    SerialExecutor executor_{QStringLiteral("bench-db")};
+    sqlite3* db_ = nullptr;
+};
+
+// 500,000 library entries: the first 2,000 guide ids are used by several entries each, the
+// rest of the entries have none.
+void fillLibrary(BenchDatabase& db, int entries, int guideIds)
+{
+    db.run([&](sqlite3* h) {
+        guideExec(h, "BEGIN");
+        GuideStatement insert(h, QStringLiteral("INSERT INTO channels(id,source_id,name,tvg) VALUES(?,?,?,?)"));
+        for (int i = 0; i < entries; ++i) {
+            insert.bind(1, QStringLiteral("entry-%1").arg(i));
+            insert.bind(2, QStringLiteral("source-%1").arg(i % 5));
+            insert.bind(3, QStringLiteral("Channel %1 %2").arg(QChar(u'A' + (i * 7) % 26)).arg(i));
+            insert.bind(4, i % 3 == 0 ? std::optional<QString>(QStringLiteral("ch%1.example").arg((i / 3) % guideIds)) : std::nullopt);
+            insert.run();
+            insert.reset();
+        }
+        guideExec(h, "COMMIT");
+    });
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(std::min<double>(values.size() - 1, p * values.size()))];
+}
+
+int epgImport300mb(const Options& options)
+{
+    const QString name = options.caseName;
+    PrivateTempDir dir(QStringLiteral("nuvaro-bench"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QString guide = options.inputFile;
+    if (guide.isEmpty()) {
+        guide = dir.filePath(QStringLiteral("guide.xml"));
+        generateGuideFile(guide, 700'000, 2000, now - 12 * 3'600'000LL, false);
+    }
+    const XmltvCompression compression = sniffFile(guide);
+    BenchDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
+    EpgStore store(db.guide());
+    try {
+        resetPeakRss();
+        const qint64 before = currentRss();
+        double t0 = nowSeconds();
+        const qint64 rows = wait(store.importFile(guide, compression));
+        report(name, QStringLiteral("time-empty"), nowSeconds() - t0, QStringLiteral("s"));
+        t0 = nowSeconds();
+        wait(store.importFile(guide, compression));
+        report(name, QStringLiteral("time-replace"), nowSeconds() - t0, QStringLiteral("s"));
+        report(name, QStringLiteral("peak-rss-growth"), double(peakRss() - before) / (1 << 20), QStringLiteral("MB"));
+        report(name, QStringLiteral("rows"), double(rows), QStringLiteral("count"));
+    } catch (const CodedError& e) {
+        std::fprintf(stderr, "import failed: %s\n", qPrintable(e.code()));
+        return 1;
+    }
+    return 0;
+}
+
+// The guide of the query benchmarks, written straight into the table: 2,000 guide ids with
+// 350 half-hour programmes each (700,000 rows).
+void fillGuide(BenchDatabase& db, EpgStore& store, qint64 from)
+{
+    wait(store.programmeCount());  // creates the tables
+    db.run([&](sqlite3* h) {
+        guideExec(h, "BEGIN");
+        GuideStatement insert(h, QStringLiteral("INSERT INTO epg_programmes VALUES('default',?,?,?,?,?,?)"));
+        for (int c = 0; c < 2000; ++c) {
+            for (int i = 0; i < 350; ++i) {
+                insert.bind(1, QStringLiteral("ch%1.example").arg(c));
+                insert.bind(2, from + i * 1'800'000LL);
+                insert.bind(3, from + (i + 1) * 1'800'000LL);
+                insert.bind(4, QStringLiteral("Programme %1 on %2").arg(i).arg(c));
+                insert.bind(5, std::optional<QString>(QStringLiteral("An episode of the long-running series about people and places.")));
+                insert.bind(6, std::optional<QString>(QStringLiteral("Series")));
+                insert.run();
+                insert.reset();
+            }
+        }
+        guideExec(h, "COMMIT");
+        guideExec(h, "ANALYZE");
+    });
+}
+
+int epgWindow500k(const Options& options)
+{
+    PrivateTempDir dir(QStringLiteral("nuvaro-bench"));
+    BenchDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
+    EpgStore store(db.guide());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    fillLibrary(db, 500'000, 2000);
+    fillGuide(db, store, now - 24 * 3'600'000LL);
+    std::vector<double> ms;
+    for (int round = 0; round < 300; ++round) {
+        QStringList ids;
+        for (int i = 0; i < 20; ++i)
+            ids << QStringLiteral("ch%1.example").arg((round * 20 + i) % 2000);
+        const double t0 = nowSeconds();
+        const auto w = wait(store.window(ids, now - 3'600'000LL, now + 8 * 3'600'000LL));
+        ms.push_back((nowSeconds() - t0) * 1000);
+        if (w.size() != 20)
+            return 1;
+    }
+    report(options.caseName, QStringLiteral("latency-p95"), percentile(ms, 0.95), QStringLiteral("ms"));
+    report(options.caseName, QStringLiteral("latency-p50"), percentile(ms, 0.50), QStringLiteral("ms"));
+    return 0;
+}
+
+int epgChannelPage500k(const Options& options)
+{
+    PrivateTempDir dir(QStringLiteral("nuvaro-bench"));
+    BenchDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
+    EpgStore store(db.guide());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    fillLibrary(db, 500'000, 2000);
+    fillGuide(db, store, now - 24 * 3'600'000LL);
+    for (qint64 offset : {qint64(0), qint64(250'000)}) {
+        std::vector<double> ms;
+        for (int round = 0; round < 40; ++round) {
+            const double t0 = nowSeconds();
+            const QList<GuideChannel> page = wait(store.channelPage(now, offset, QString(), QString(), now + 3 * 3'600'000LL));
+            ms.push_back((nowSeconds() - t0) * 1000);
+            if (page.size() != 64)
+                return 1;
+        }
+        report(options.caseName, QStringLiteral("latency-p95-offset-%1").arg(offset), percentile(ms, 0.95), QStringLiteral("ms"));
+    }
+    return 0;
+}
+
 }  // namespace
 
+NUVARO_BENCH_CASE("epg-import-300mb", epgImport300mb);
+NUVARO_BENCH_CASE("epg-window-500k", epgWindow500k);
+NUVARO_BENCH_CASE("epg-channel-page-500k", epgChannelPage500k);
 NUVARO_BENCH_CASE("xmltv-parse-300mb", xmltvParse300mb);
 NUVARO_BENCH_CASE("xmltv-hostile", xmltvHostile);

@@ -159,6 +159,9 @@ void EpgStore::ensureSchemaHere(sqlite3* db, Schema& schema)
             guideExec(db,
                       "CREATE TABLE IF NOT EXISTS epg_imports (guide_id TEXT PRIMARY KEY, updated_at_ms INTEGER NOT NULL, "
                       "programme_count INTEGER NOT NULL)");
+            // The guide grid pages through every library entry by name: without this index each
+            // page sorts the whole entry table.
+            guideExec(db, "CREATE INDEX IF NOT EXISTS epg_channel_order ON channels(name COLLATE NOCASE,id)");
         } catch (...) {
             schema.error = std::current_exception();
         }

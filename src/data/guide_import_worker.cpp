@@ -23,16 +23,26 @@ void parseGuideWorker(const GuideWorkerArgs& args, std::stop_token stop)
             throw IptvException(QStringLiteral("invalid_xmltv"));
         auto events = XmltvParser::standard().parse(xmltvFileBytes(args.path), *compression, stop);
 
+        // One batch at a time is in flight: the next one is gathered while the importer stores
+        // the last, and sent only once that one is acknowledged.
         std::vector<GuideRow> batch;
         batch.reserve(size_t(limits.batchSize));
         qint64 kept = 0;
-        auto flush = [&]() {
-            args.inbox->push(std::move(batch));
-            batch = std::vector<GuideRow>();
-            batch.reserve(size_t(limits.batchSize));
+        bool awaitingAnswer = false;
+        auto awaitAnswer = [&]() {
+            if (!awaitingAnswer)
+                return;
+            awaitingAnswer = false;
             const std::optional<bool> answer = reply->pop(stop);
             if (!answer || !*answer)
                 failCancelled();
+        };
+        auto flush = [&]() {
+            awaitAnswer();
+            args.inbox->push(std::move(batch));
+            awaitingAnswer = true;
+            batch = std::vector<GuideRow>();
+            batch.reserve(size_t(limits.batchSize));
         };
 
         while (std::optional<XmltvEvent> event = events->next()) {
@@ -57,6 +67,7 @@ void parseGuideWorker(const GuideWorkerArgs& args, std::stop_token stop)
             failCancelled();
         if (!batch.empty())
             flush();
+        awaitAnswer();
         args.inbox->push(GuideSignal::done);
         reply->pop(stop);  // the importer's final answer
     } catch (...) {

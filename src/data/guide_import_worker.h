@@ -4,7 +4,8 @@
 // nothing with that side but the two message queues below.
 //
 // Protocol (worker → importer on the importer's inbox):
-//   the worker's reply queue (first message) · a batch of 1 to 500 rows (then the worker waits)
+//   the worker's reply queue (first message) · a batch of 1 to 500 rows (the next batch is sent
+//   only after this one is acknowledged; the worker reads on meanwhile, one batch ahead at most)
 //   · Done (all batches sent and acknowledged) · Failed (the worker failed and ends)
 //   · Exited (posted as the thread ends, whatever happened)
 // Importer → worker on the reply queue: true (batch stored, send the next) · false (the import is
