@@ -147,9 +147,10 @@ private:
     std::optional<QString> pixelFormat_;
     QString subText_;
 
-    std::optional<bool> lastPlaying_, lastBuffering_;
-    std::optional<TimeSpan> lastPosition_, lastDuration_;
-    std::optional<TrackLists> lastTracks_;
+    // What each stream emitted last; a stream starts from the state of an empty player.
+    bool lastPlaying_ = false, lastBuffering_ = false;
+    TimeSpan lastPosition_{0}, lastDuration_{0};
+    TrackLists lastTracks_ = TrackLists::pseudoOnly();
 };
 
 }  // namespace nuvaro
