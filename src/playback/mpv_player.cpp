@@ -468,6 +468,9 @@ void MpvPlayer::handleEvent(const mpv_event& event)
         stopIssued_ = false;
         break;
     }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        emit playbackRestarted();
+        break;
     case MPV_EVENT_END_FILE: {
         auto* e = static_cast<mpv_event_end_file*>(event.data);
         // The end of a stream that open() or stop() replaced is not the end of the current one.

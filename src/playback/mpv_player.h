@@ -110,6 +110,8 @@ signals:
     void playingChanged(bool playing);
     void subtitleTextChanged(const QString& text);
     void pictureSizeChanged();
+    // Playback (re)started after a load or a seek.
+    void playbackRestarted();
 
 private:
     void ensureAlive() const;
