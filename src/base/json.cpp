@@ -60,14 +60,18 @@ QString realText(double value)
             out.append(digits, size_t(pointPos), std::string::npos);
         }
     } else {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += "e";
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1, std::string::npos);
+        }
+        out.push_back('e');
         out += exponent >= 0 ? "+" : "-";
         out += std::to_string(std::abs(exponent));
     }
-    return QString::fromStdString(negative ? "-" + out : out);
+    if (negative)
+        out.insert(0, 1, '-');
+    return QString::fromStdString(out);
 }
 
 QString textForm(const Json& value)
