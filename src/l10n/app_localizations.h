@@ -3,8 +3,12 @@
 //
 // C++ reads a text through its getter (`texts.addPlaylist()`), by key (`texts.text(l10n::TextKey::live)`)
 // or by name (`texts.text(u"live")`). Screens in QML read them through the `L10n` object
-// (localized_texts.h). The texts come from src/l10n/texts/<code>.json, compiled into the library; a key
-// is added to every language file, English first.
+// (localized_texts.h). A key that is a C++ keyword takes a trailing underscore in C++ (`delete_()`).
+//
+// The texts come from src/l10n/texts/<code>.json, compiled into the library at build time. English
+// defines the keys; a new key goes into en.json first, then into the other files. "{site}" in a text
+// stands for the service web site's host name (the NUVARO_SERVICE_SITE build setting); a formatting
+// operation is a template with "{parameter}" marks, and channelsCount an object of plural forms.
 
 #include "base/errors.h"
 #include "l10n/catalogue.h"

@@ -37,7 +37,7 @@ Text {
 // every key named through a string; as "line: problem".
 QStringList keyProblems(const QString& qml)
 {
-    static const TextTable table(std::make_shared<AppLocalizationsEn>());
+    const TextTable table(std::make_shared<AppLocalizationsEn>());
     static const QRegularExpression use(uR"re(\bL10n\s*\.\s*t\s*(?:\.\s*([A-Za-z_$][A-Za-z0-9_$]*)|(\[)))re"_qs);
     if (!use.isValid())
         qFatal("key pattern: %s", qPrintable(use.errorString()));
