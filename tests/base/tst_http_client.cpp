@@ -95,6 +95,7 @@ private slots:
     void bodyEndsInFailure_data();
     void bodyEndsInFailure();
     void silenceBeforeHeadersTimesOut();
+    void sendTimeoutCoversOnlyTheRequestBody();
     void consumerTimeBetweenPullsIsNotSilence();
     void redirectIsReturnedNotFollowed_data();
     void redirectIsReturnedNotFollowed();
@@ -264,6 +265,43 @@ void TestHttpClient::silenceBeforeHeadersTimesOut()
     QVERIFY(waitUntil([&] { return server.openConnections() == 0; }));
     // A pause shorter than the time-out is fine.
     QCOMPARE(client.send(get(server.url("/late"))).readAll(), QByteArray("late"));
+}
+
+void TestHttpClient::sendTimeoutCoversOnlyTheRequestBody()
+{
+    // A peer whose kernel takes the connection but which never reads: the body stalls once the
+    // socket buffers are full.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 8) == 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+
+    HttpClient client;
+    client.setSendTimeout(300ms);
+    client.setReceiveTimeout(60s);
+    HttpRequest post;
+    post.method = "POST";
+    post.url = QUrl(QStringLiteral("http://127.0.0.1:%1/up").arg(ntohs(addr.sin_port)));
+    post.body = QByteArray(64 * 1024 * 1024, 'x');
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(failureCode([&] { client.send(post); }), QStringLiteral("send_timeout"));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    ::close(fd);
+
+    // Once the body is out, waiting for the answer falls under the receive time-out.
+    HttpTestServer server;
+    HttpTestResponse slow = HttpTestResponse::text("done");
+    slow.delayBeforeHeadersMs = 400;
+    server.route("/up", slow);
+    post.url = server.url("/up");
+    post.body = "small";
+    post.sendTimeout = 100ms;
+    post.receiveTimeout = 2s;
+    QCOMPARE(client.send(post).readAll(), QByteArray("done"));
 }
 
 void TestHttpClient::consumerTimeBetweenPullsIsNotSilence()
