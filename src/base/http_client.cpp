@@ -444,6 +444,8 @@ private:
             error_ = QStringLiteral("too_large");
             return CURL_WRITEFUNC_ERROR;
         }
+        if (pending_.isEmpty())  // one allocation a chunk
+            pending_.reserve(kChunkTarget + kReceiveBuffer);
         pending_.append(data, qsizetype(length));
         received_ += qint64(length);
         lastActivity_ = SteadyClock::now();

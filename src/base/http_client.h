@@ -43,7 +43,9 @@
 // Error texts are the bare code: no address, header or body ever goes into them.
 //
 // The body source fails with the transfer's failure only after every chunk received before the
-// failure has been handed out. Dropping the response (or its body) closes the connection.
+// failure has been handed out (a cancellation fails at once). Dropping the response (or its body)
+// closes the connection. Each request opens its own connection and speaks HTTP/1.1; bodies are
+// handed over as sent (no Accept-Encoding is offered). TLS verification is always on.
 
 #include "base/pull_source.h"
 

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 using namespace nuvaro;
@@ -37,9 +38,19 @@ QString failureCode(F&& fn)
 // True when chunk equals the generated pattern starting at offset.
 bool matchesPattern(qint64 offset, const QByteArray& chunk)
 {
-    for (qsizetype i = 0; i < chunk.size(); ++i) {
-        if (chunk[i] != patternByte(offset + i))
+    constexpr qint64 kPeriod = 23 * 4096 * 3;  // patternByte() repeats with this period
+    static const QByteArray period = [] {
+        QByteArray p(kPeriod, Qt::Uninitialized);
+        for (qint64 i = 0; i < kPeriod; ++i)
+            p[i] = patternByte(i);
+        return p;
+    }();
+    for (qint64 done = 0; done < chunk.size();) {
+        const qint64 at = (offset + done) % kPeriod;
+        const qint64 n = std::min<qint64>(chunk.size() - done, kPeriod - at);
+        if (std::memcmp(chunk.constData() + done, period.constData() + at, size_t(n)) != 0)
             return false;
+        done += n;
     }
     return true;
 }
@@ -84,6 +95,7 @@ private slots:
     void bodyEndsInFailure_data();
     void bodyEndsInFailure();
     void silenceBeforeHeadersTimesOut();
+    void sendTimeoutCoversOnlyTheRequestBody();
     void consumerTimeBetweenPullsIsNotSilence();
     void redirectIsReturnedNotFollowed_data();
     void redirectIsReturnedNotFollowed();
@@ -141,11 +153,11 @@ void TestHttpClient::bodyArrivesWhole_data()
     HttpTestResponse empty;
     empty.generatedSize = 0;
     QTest::newRow("empty") << empty << qint64(0) << qint64(0);
-    // 30 intervals of 50 ms: far longer in total than the receive time-out, never silent as long.
+    // 12 intervals of 60 ms: longer in total than the receive time-out, never silent as long.
     HttpTestResponse steady;
     steady.generatedSize = 3000;
-    steady.bytesPerInterval = 100;
-    steady.intervalMs = 50;
+    steady.bytesPerInterval = 250;
+    steady.intervalMs = 60;
     QTest::newRow("slow but steady") << steady << qint64(3000) << qint64(-1);
 }
 
@@ -255,23 +267,63 @@ void TestHttpClient::silenceBeforeHeadersTimesOut()
     QCOMPARE(client.send(get(server.url("/late"))).readAll(), QByteArray("late"));
 }
 
+void TestHttpClient::sendTimeoutCoversOnlyTheRequestBody()
+{
+    // A peer whose kernel takes the connection but which never reads: the body stalls once the
+    // socket buffers are full.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 8) == 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+
+    HttpClient client;
+    client.setSendTimeout(300ms);
+    client.setReceiveTimeout(60s);
+    HttpRequest post;
+    post.method = "POST";
+    post.url = QUrl(QStringLiteral("http://127.0.0.1:%1/up").arg(ntohs(addr.sin_port)));
+    post.body = QByteArray(64 * 1024 * 1024, 'x');
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(failureCode([&] { client.send(post); }), QStringLiteral("send_timeout"));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    ::close(fd);
+
+    // Once the body is out, waiting for the answer falls under the receive time-out.
+    HttpTestServer server;
+    HttpTestResponse slow = HttpTestResponse::text("done");
+    slow.delayBeforeHeadersMs = 400;
+    server.route("/up", slow);
+    post.url = server.url("/up");
+    post.body = "small";
+    post.sendTimeout = 100ms;
+    post.receiveTimeout = 2s;
+    QCOMPARE(client.send(post).readAll(), QByteArray("done"));
+}
+
 void TestHttpClient::consumerTimeBetweenPullsIsNotSilence()
 {
+    // The server sends 1000 bytes, is silent for 400 ms, then sends the rest. The consumer takes
+    // 300 ms over the first chunk, so the client itself waits only about 100 ms for the rest.
     HttpTestServer server;
     HttpTestResponse body;
-    body.generatedSize = 2 * 1024 * 1024;
+    body.generatedSize = 2000;
+    body.bytesPerInterval = 1000;
+    body.intervalMs = 400;
     server.route("/body", body);
     HttpClient client;
     HttpRequest request = get(server.url("/body"));
-    request.receiveTimeout = 200ms;
+    request.receiveTimeout = 250ms;
     HttpResponse response = client.send(request);
     qint64 offset = 0;
-    int pulls = 0;
     while (auto chunk = response.body->next()) {
         QVERIFY(matchesPattern(offset, *chunk));
         offset += chunk->size();
-        if (++pulls <= 3)
-            QTest::qSleep(400);  // far longer than the receive time-out
+        if (offset == 1000)
+            QTest::qSleep(300);
     }
     QCOMPARE(offset, body.generatedSize);
 }

@@ -13,7 +13,8 @@
 //   server.requests();                                      // what arrived, in order
 //
 // Every reply closes its connection afterwards. Unknown paths get 404. Routes match the path
-// without the query. Routes may be changed while the server runs.
+// without the query. Routes may be changed while the server runs. Handlers run on the server's
+// connection threads, so what they touch must be thread-safe.
 //
 // HTTPS: enableTls(cert, key) adds a TLS front (Qt's TLS backend on a thread of its own) that
 // relays each connection to the plain server, so every scripted behaviour works over https too.
