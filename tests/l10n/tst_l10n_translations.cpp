@@ -218,14 +218,19 @@ void TestTranslations::noTextLeftInEnglish()
     // of the pairing steps, the service name, and words the language itself takes from English.
     static const QStringList everyLanguage = {u"xtream"_qs, u"pairStep1Site"_qs, u"pairStep2Post"_qs};
     static const QHash<QString, QStringList> ownWords = {
+        {u"da"_qs, {u"bufferSetting"_qs, u"bufferNormal"_qs, u"sizeNormal"_qs, u"topTen"_qs}},
+        {u"de"_qs,
+         {u"playerEngine"_qs, u"bufferNormal"_qs, u"sizeNormal"_qs, u"playlists"_qs, u"parentalCurrentPin"_qs,
+          u"topTen"_qs}},
+        {u"es"_qs,
+         {u"series"_qs, u"bufferNormal"_qs, u"sizeNormal"_qs, u"parentalCurrentPin"_qs, u"resumeNo"_qs,
+          u"topTen"_qs}},
+        {u"fi"_qs, {u"topTen"_qs}},
+        {u"fr"_qs, {u"pause"_qs, u"messageTitle"_qs, u"topTen"_qs}},
         {u"it"_qs,
          {u"password"_qs, u"mediaCast"_qs, u"buffering"_qs, u"parentalCurrentPin"_qs, u"bufferSetting"_qs,
-          u"topTen"_qs, u"resumeNo"_qs}},
+          u"resumeNo"_qs, u"topTen"_qs}},
         {u"pl"_qs, {u"topTen"_qs}},
-        {u"es"_qs, {u"resumeNo"_qs, u"bufferNormal"_qs, u"sizeNormal"_qs}},
-        {u"da"_qs, {u"bufferNormal"_qs, u"sizeNormal"_qs, u"pause"_qs}},
-        {u"de"_qs, {u"bufferNormal"_qs, u"sizeNormal"_qs, u"pause"_qs, u"playlists"_qs}},
-        {u"fr"_qs, {u"bufferNormal"_qs, u"sizeNormal"_qs, u"pause"_qs, u"messageTitle"_qs}},
     };
     const QJsonObject table = languageFile(language);
     const QHash<QString, QString> texts = constantTexts(table, english_);
