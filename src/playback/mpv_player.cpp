@@ -426,7 +426,8 @@ QCoro::Task<> MpvPlayer::dispose()
     mpv_set_wakeup_callback(handle, nullptr, nullptr);
     QPointer<MpvPlayer> self(this);
     // Shutting down waits for libmpv's threads; keep that off the UI thread.
-    co_await runOnWorker([handle]() { mpv_terminate_destroy(handle); });
+    auto shutdown = runOnWorker([handle]() { mpv_terminate_destroy(handle); });
+    co_await shutdown;
     if (self) {
         setPlaying(false);
         self->deleteLater();

@@ -263,7 +263,7 @@ void TestMediaEngine::onlyStreamSchemesOpen()
     engine_ = makeEngine();
     QString code;
     try {
-        runTaskRethrowing(engine_->open(address, {}, std::nullopt));
+        runTask(engine_->open(address, {}, std::nullopt));
     } catch (const CodedError& e) {
         code = e.code();
     }
@@ -347,7 +347,7 @@ void TestMediaEngine::stopAndEndOfStream()
     runTask(engine_->dispose());
     QString code;
     try {
-        runTaskRethrowing(engine_->play());
+        runTask(engine_->play());
     } catch (const CodedError& e) {
         code = e.code();
     }

@@ -137,7 +137,7 @@ void TestPlayerPreferences::failedWriteKeepsMirrors()
     PlayerPreferences::sessionCompactLists = false;
     QString code;
     try {
-        test::runTaskRethrowing(p.save(store));
+        test::runTask(p.save(store));
     } catch (const CodedError& e) {
         code = e.code();
     }

@@ -82,24 +82,6 @@ private:
     std::vector<std::pair<QString, QString>> aliases_;
 };
 
-// Runs a task to completion and rethrows what it threw (QCoro's waitFor never returns from a
-// task that throws).
-inline QCoro::Task<> capturedFailure(QCoro::Task<> task, std::exception_ptr* failure)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *failure = std::current_exception();
-    }
-}
-inline void runTaskRethrowing(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    runTask(capturedFailure(std::move(task), &failure));
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 // A loopback port on which nothing listens.
 quint16 refusedPort();
 
