@@ -20,8 +20,17 @@ public:
     Channel(QString name, QUrl url, std::optional<QString> tvgId, std::optional<QString> logo,
             std::optional<QString> groupTitle, TextMap attributes, Extras extras = {});
 
+    // An address the reader has already checked: kept as text and parsed when asked for, so
+    // that reading a large playlist does not pay for a full parse of every address up front.
+    struct CheckedAddress {
+        QString text;
+    };
+    Channel(QString name, CheckedAddress url, std::optional<QString> tvgId, std::optional<QString> logo,
+            std::optional<QString> groupTitle, TextMap attributes, Extras extras = {});
+
     const QString& name() const { return name_; }
-    const QUrl& url() const { return url_; }
+    // The stream address, parsed.
+    QUrl url() const { return urlText_.isNull() ? url_ : QUrl(urlText_, QUrl::TolerantMode); }
     const std::optional<QString>& tvgId() const { return tvgId_; }
     const std::optional<QString>& logo() const { return logo_; }
     const std::optional<QString>& groupTitle() const { return groupTitle_; }
@@ -39,6 +48,7 @@ public:
 private:
     QString name_;
     QUrl url_;
+    QString urlText_;  // set instead of url_ for a checked address
     std::optional<QString> tvgId_;
     std::optional<QString> logo_;
     std::optional<QString> groupTitle_;

@@ -81,10 +81,17 @@ std::string_view trimmed(std::string_view s)
     return s.substr(begin, end - begin);
 }
 
-inline bool isWordChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+struct WordTable {
+    bool word[256] = {};
+    constexpr WordTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    }
+};
+constexpr WordTable wordTable;
+
+inline bool isWordChar(char c) { return wordTable.word[static_cast<unsigned char>(c)]; }
 
 inline bool startsWith(std::string_view s, std::string_view prefix)
 {
@@ -107,24 +114,29 @@ std::string asciiLower(std::string_view s)
 // Attribute keys repeat on every entry; sharing their texts saves an allocation per attribute.
 class KeyCache {
 public:
+    // The lower-cased key as a text shared by every use of the same key.
     QString key(std::string_view rawKey)
     {
-        lowered_.assign(rawKey);
-        for (char& c : lowered_)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        for (const auto& [bytes, value] : keys_)
-            if (bytes == lowered_)
-                return value;
-        QString value = QString::fromLatin1(lowered_.data(), qsizetype(lowered_.size()));
-        if (keys_.size() < 64)
-            keys_.emplace_back(lowered_, value);
-        return value;
+        const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        Slot& slot = slots_[(rawKey.size() * 7 + size_t(static_cast<unsigned char>(fold(rawKey.back())))) % std::size(slots_)];
+        if (slot.bytes.size() == rawKey.size()) {
+            bool same = true;
+            for (size_t i = 0; i < rawKey.size() && same; ++i)
+                same = fold(rawKey[i]) == slot.bytes[i];
+            if (same)
+                return slot.value;
+        }
+        slot.bytes = asciiLower(rawKey);
+        slot.value = QString::fromLatin1(slot.bytes.data(), qsizetype(slot.bytes.size()));
+        return slot.value;
     }
 
 private:
-    std::string lowered_;
-    std::vector<std::pair<std::string, QString>> keys_;
+    struct Slot {
+        std::string bytes;
+        QString value;
+    };
+    Slot slots_[64];
 };
 
 // Merges every attribute of the line into `into`, in the order found; a later value for the same
@@ -219,9 +231,9 @@ bool isHeaderName(std::string_view s)
     return true;
 }
 
-// The case-insensitive "scheme://" prefix of the address schemes a playlist may carry. A line
-// without it cannot have an accepted scheme and a host, so the full parse is skipped.
-bool hasStreamSchemePrefix(std::string_view s)
+// The length of the case-insensitive "scheme" of a "scheme://" prefix with one of the stream
+// schemes; 0 without one. A line without it cannot have an accepted scheme and a host.
+size_t streamSchemeLength(std::string_view s)
 {
     static constexpr std::string_view schemes[] = {"http", "https", "rtsp", "rtmp", "udp"};
     for (std::string_view scheme : schemes) {
@@ -235,18 +247,165 @@ bool hasStreamSchemePrefix(std::string_view s)
             same = c == scheme[k];
         }
         if (same && s.substr(scheme.size(), 3) == "://")
-            return true;
+            return scheme.size();
     }
-    return false;
+    return 0;
+}
+
+
+// --- address acceptance ----------------------------------------------------------------------
+//
+// An address is accepted when it parses as a URI, its scheme is one of the stream schemes and its
+// host is not empty. Parsing every address fully is the dearest step of reading a playlist, so
+// plain well-formed addresses (ASCII, a host name or dotted IPv4 address, an optional port and
+// only RFC 3986 characters) are recognised here; everything else goes to the full parser.
+
+enum class QuickCheck { accept, undecided };
+
+inline bool isHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Character classes of RFC 3986: bit 1 user information, bit 2 path, query and fragment.
+struct UriTable {
+    unsigned char bits[256] = {};
+    constexpr UriTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+                || c == '.' || c == '_' || c == '~';
+            const bool subDelim = c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*'
+                || c == '+' || c == ',' || c == ';' || c == '=';
+            if (unreserved || subDelim || c == ':')
+                bits[c] |= 1;
+            if (unreserved || subDelim || c == ':' || c == '@' || c == '/' || c == '?')
+                bits[c] |= 2;
+        }
+    }
+};
+constexpr UriTable uriTable;
+constexpr unsigned char userInfoChars = 1;
+constexpr unsigned char pathChars = 2;
+
+// True when s holds only characters of the class and valid percent escapes.
+bool plainComponent(std::string_view s, unsigned char charClass)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (uriTable.bits[c] & charClass)
+            continue;
+        if (c == '%' && i + 2 < s.size() && isHex(static_cast<unsigned char>(s[i + 1]))
+            && isHex(static_cast<unsigned char>(s[i + 2]))) {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// A host name of letters, digits, "-" and "_" in labels of 1 to 63 characters that neither
+// start nor end with "-", whose last label is not all digits; or a dotted IPv4 address.
+bool plainHost(std::string_view host)
+{
+    if (host.empty() || host.size() > 253)
+        return false;
+    size_t labelStart = 0;
+    bool labelDigitsOnly = true;
+    bool anyLetter = false;
+    int labels = 0;
+    for (size_t i = 0; i <= host.size(); ++i) {
+        const char c = i < host.size() ? host[i] : '.';
+        if (c == '.') {
+            const size_t length = i - labelStart;
+            if (length == 0 || length > 63 || host[labelStart] == '-' || host[i - 1] == '-')
+                return false;
+            if (length >= 4 && (host[labelStart] | 0x20) == 'x' && (host[labelStart + 1] | 0x20) == 'n'
+                && host[labelStart + 2] == '-' && host[labelStart + 3] == '-')
+                return false;  // an international name: the full parser checks it
+            ++labels;
+            if (i == host.size())
+                break;
+            labelStart = i + 1;
+            labelDigitsOnly = true;
+            continue;
+        }
+        if (c >= '0' && c <= '9')
+            continue;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
+            return false;
+        labelDigitsOnly = false;
+        anyLetter = true;
+    }
+    if (anyLetter)
+        return !labelDigitsOnly;  // a last label of digits only could be read as a number
+    // Digits and dots only: exactly four numbers 0-255 without leading zeros.
+    if (labels != 4)
+        return false;
+    size_t start = 0;
+    for (int k = 0; k < 4; ++k) {
+        size_t dot = host.find('.', start);
+        if (dot == std::string_view::npos)
+            dot = host.size();
+        const std::string_view part = host.substr(start, dot - start);
+        if (part.size() > 3 || (part.size() > 1 && part[0] == '0'))
+            return false;
+        int value = 0;
+        for (char d : part)
+            value = value * 10 + (d - '0');
+        if (value > 255)
+            return false;
+        start = dot + 1;
+    }
+    return true;
+}
+
+QuickCheck quickAddressCheck(std::string_view s, size_t schemeLength)
+{
+    const std::string_view rest = s.substr(schemeLength + 3);
+    size_t authorityEnd = 0;
+    while (authorityEnd < rest.size() && rest[authorityEnd] != '/' && rest[authorityEnd] != '?' && rest[authorityEnd] != '#')
+        ++authorityEnd;
+    std::string_view authority = rest.substr(0, authorityEnd);
+    const size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        if (!plainComponent(authority.substr(0, at), userInfoChars))
+            return QuickCheck::undecided;
+        authority = authority.substr(at + 1);
+    }
+    const size_t colon = authority.find(':');
+    if (colon != std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5)
+            return QuickCheck::undecided;
+        int value = 0;
+        for (char c : port) {
+            if (!(c >= '0' && c <= '9'))
+                return QuickCheck::undecided;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 65535)
+            return QuickCheck::undecided;
+        authority = authority.substr(0, colon);
+    }
+    if (!plainHost(authority))
+        return QuickCheck::undecided;
+    std::string_view tail = rest.substr(authorityEnd);
+    const size_t hash = tail.find('#');
+    if (hash != std::string_view::npos) {
+        if (!plainComponent(tail.substr(hash + 1), pathChars))
+            return QuickCheck::undecided;
+        tail = tail.substr(0, hash);
+    }
+    return plainComponent(tail, pathChars) ? QuickCheck::accept : QuickCheck::undecided;
 }
 
 // The directive machine: one entry's worth of state.
 class EntryState {
 public:
-    std::optional<Channel> line(std::string_view raw)
+    // nonAscii: whether the line holds any byte above 0x7F (else it cannot hold a byte order mark).
+    std::optional<Channel> line(std::string_view raw, bool nonAscii)
     {
         std::string withoutBom;
-        const size_t bom = raw.find("\xEF\xBB\xBF");
+        const size_t bom = nonAscii ? raw.find("\xEF\xBB\xBF") : std::string_view::npos;
         if (bom != std::string_view::npos) {
             withoutBom.reserve(raw.size() - 3);
             withoutBom.append(raw.substr(0, bom));
@@ -271,24 +430,27 @@ private:
             header_.clear();
             scanAttributes(s, header_, keys_);
         } else if (startsWith(s, "#EXTINF:")) {
-            attributes_ = header_;
+            attributes_.assign(header_, 8);
             scanAttributes(s, attributes_, keys_);
             headers_.clear();
             drm_.clear();
             group_.reset();
             title_.reset();
             const std::string_view rest = s.substr(8);
-            char quote = 0;
-            for (size_t k = 0; k < rest.size(); ++k) {
+            size_t k = 0;
+            while (k < rest.size()) {
                 const char c = rest[k];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
+                if (c == '"' || c == '\'') {
+                    // A quoted run that only the same quote character closes.
+                    const size_t close = rest.find(c, k + 1);
+                    if (close == std::string_view::npos)
+                        break;
+                    k = close + 1;
                 } else if (c == ',') {
                     title_ = text(trimmed(rest.substr(k + 1)));
                     break;
+                } else {
+                    ++k;
                 }
             }
         } else if (startsWith(s, "#EXTGRP:")) {
@@ -332,13 +494,18 @@ private:
     std::optional<Channel> address(std::string_view s)
     {
         std::optional<Channel> result;
-        if (hasStreamSchemePrefix(s)) {
-            QUrl url(text(s), QUrl::TolerantMode);
-            if (url.isValid() && !url.host().isEmpty()) {
-                const QString scheme = url.scheme();
-                if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("rtsp")
-                    || scheme == QLatin1String("rtmp") || scheme == QLatin1String("udp"))
-                    result = makeChannel(std::move(url));
+        if (const size_t schemeLength = streamSchemeLength(s)) {
+            if (quickAddressCheck(s, schemeLength) == QuickCheck::accept) {
+                result = makeChannel(Channel::CheckedAddress{text(s)});
+            } else {
+                QUrl url(text(s), QUrl::TolerantMode);
+                if (url.isValid() && !url.host().isEmpty()) {
+                    const QString scheme = url.scheme();
+                    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                        || scheme == QLatin1String("rtsp") || scheme == QLatin1String("rtmp")
+                        || scheme == QLatin1String("udp"))
+                        result = makeChannel(std::move(url));
+                }
             }
         }
         attributes_.clear();
@@ -349,17 +516,18 @@ private:
         return result;
     }
 
-    Channel makeChannel(QUrl url)
+    template <typename Address>
+    Channel makeChannel(Address url)
     {
         QString name;
         if (title_ && !title_->isEmpty())
             name = *title_;
-        else if (const QString* tvgName = attributes_.find(QLatin1StringView("tvg-name")))
+        else if (const QString* tvgName = attributes_.find(keys_.key("tvg-name")))
             name = *tvgName;
         else
             name = QStringLiteral("Channel");
         auto optionalAttribute = [this](const char* key) -> std::optional<QString> {
-            if (const QString* v = attributes_.find(QLatin1StringView(key)))
+            if (const QString* v = attributes_.find(keys_.key(key)))
                 return *v;
             return std::nullopt;
         };
@@ -406,6 +574,7 @@ public:
                         return false;
                     line = partial_;  // a final line without a line break
                     clearPartial_ = true;
+                    lastNonAscii_ = std::exchange(nonAscii_, false);
                     return true;
                 }
                 chunk_ = std::move(*chunk);
@@ -418,6 +587,7 @@ public:
                 const char* lineEnd = pos_;
                 ++pos_;  // the CR or LF; an LF right after a CR then gives an empty line
                 units_ = 0;
+                lastNonAscii_ = std::exchange(nonAscii_, false);
                 if (partial_.empty()) {
                     line = std::string_view(start, size_t(lineEnd - start));
                 } else {
@@ -431,6 +601,9 @@ public:
         }
     }
 
+    // Whether the line last returned held a byte above 0x7F.
+    bool lineHadNonAscii() const { return lastNonAscii_; }
+
 private:
     // Validates and counts up to the next CR or LF; true with pos_ on it, false at the chunk end.
     bool scanToBreak()
@@ -440,7 +613,18 @@ private:
         while (p < e) {
             const auto b = static_cast<unsigned char>(*p);
             if (need_ == 0 && b >= 0x0E && b < 0x80) {
+                // A run of printable ASCII, eight bytes at a time while no byte is a control
+                // character (below 0x0E) or non-ASCII.
                 const char* run = p;
+                constexpr uint64_t ones = 0x0101010101010101ull;
+                constexpr uint64_t highs = 0x8080808080808080ull;
+                while (e - p >= 8) {
+                    uint64_t w;
+                    std::memcpy(&w, p, 8);
+                    if (((w - ones * 0x0E) | w) & highs)
+                        break;
+                    p += 8;
+                }
                 while (p < e && static_cast<unsigned char>(*p) >= 0x0E && static_cast<unsigned char>(*p) < 0x80)
                     ++p;
                 units_ += p - run;
@@ -464,6 +648,7 @@ private:
                 if (--need_ == 0 && (cp_ < min_ || cp_ > 0x10FFFF || (cp_ >= 0xD800 && cp_ <= 0xDFFF)))
                     throw ParseFailure();
             } else {
+                nonAscii_ = true;
                 if (b >= 0xC2 && b <= 0xDF) {
                     need_ = 1;
                     cp_ = b & 0x1F;
@@ -499,6 +684,8 @@ private:
     std::string partial_;  // the start of a line that spans chunks
     bool clearPartial_ = false;
     bool finished_ = false;
+    bool nonAscii_ = false;
+    bool lastNonAscii_ = false;
     qint64 units_ = 0;
     int need_ = 0;
     char32_t cp_ = 0;
@@ -521,7 +708,7 @@ public:
         try {
             std::string_view line;
             while (reader_.next(line)) {
-                if (std::optional<Channel> channel = state_.line(line))
+                if (std::optional<Channel> channel = state_.line(line, reader_.lineHadNonAscii()))
                     return channel;
                 if (cancelled_.load())
                     return std::nullopt;

@@ -24,7 +24,8 @@ public:
     void set(const QString& key, const QString& value)
     {
         for (Item& item : items_) {
-            if (item.first == key) {
+            // Keys are often shared texts, which makes the first test enough.
+            if ((item.first.constData() == key.constData() && item.first.size() == key.size()) || item.first == key) {
                 item.second = value;
                 return;
             }
@@ -32,10 +33,18 @@ public:
         items_.emplace_back(key, value);
     }
 
+    // Copies another map's items, keeping room for `extra` more.
+    void assign(const TextMap& other, size_t extra)
+    {
+        items_.clear();
+        items_.reserve(other.items_.size() + extra);
+        items_.insert(items_.end(), other.items_.begin(), other.items_.end());
+    }
+
     const QString* find(const QString& key) const
     {
         for (const Item& item : items_)
-            if (item.first == key)
+            if ((item.first.constData() == key.constData() && item.first.size() == key.size()) || item.first == key)
                 return &item.second;
         return nullptr;
     }

@@ -146,6 +146,7 @@ private slots:
     void lineLimitStopsBeforeBuffering();
     void sourceFailureAfterEntries();
     void consumerCancelStopsTheSource();
+    void addressAcceptanceAgreesWithFullParse();
     void corpusPlaylists();
 };
 
@@ -360,6 +361,37 @@ void TestM3uParser::consumerCancelStopsTheSource()
     QVERIFY(log->cancelled);
     QVERIFY(!stream->next().has_value());
     QVERIFY(!stream->next().has_value());
+}
+
+void TestM3uParser::addressAcceptanceAgreesWithFullParse()
+{
+    // Plain addresses are accepted without a full parse; the outcome must be the full parse's.
+    const char* addresses[] = {
+        "http://a.example/", "http://a_b.example/x", "http://a..b/", "http://-a.example/", "http://a-.example/",
+        "http://a.example:/x", "http://a.example:99999/", "http://a.example:65535/", "http://a.example:0/",
+        "http://a.example:8o/", "http://a.example/%zz", "http://a.example/%4", "http://a.example/%41", "http://a.example/a b",
+        "http://a!b.example/", "http://a.example/#a#b", "http://u:p@a.example/", "http://@a.example/", "http://@/",
+        "http://a.example?x", "http://1.2.3.4/", "http://1.2.3/", "http://256.1.1.1/", "http://01.2.3.4/", "http://0/",
+        "http://123/", "http://a.123/", "http://a.example./", "http://.a/", "http://a.example/[x]", "http://xn--abc.example/",
+        "http://xn--/", "http://A.EXAMPLE/", "http://a%41.example/", "http://a:b:c/", "http://[::1]/", "http://[::1/",
+        "http://a.example/x?y#z?", "udp://@239.0.0.1:1234", "rtmp://a.example/app/key?x=1&y=2", "http://a.example/\\x",
+        "http://\xC3\xA9t\xC3\xA9.example/", "http://a.example/\xC3\xA9", "http://" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.example/",
+        "http://a.example/<x>", "http://a.example/{x}|y^`", "http://a.example/\"q\"", "http://a,b.example/", "http:///x",
+    };
+    for (const char* address : addresses) {
+        const QString text = QString::fromUtf8(address);
+        const QUrl reference(text, QUrl::TolerantMode);
+        const bool expected = reference.isValid() && !reference.host().isEmpty();
+        const Outcome out = parseBytes(QByteArray(address) + "\n");
+        QVERIFY2(out.error.isEmpty(), address);
+        QVERIFY2(out.entries.size() == (expected ? 1 : 0), address);
+        if (expected) {
+            auto stream = M3uParser().parse(std::make_unique<MemoryByteSource>(QByteArray(address)));
+            const std::optional<Channel> channel = stream->next();
+            QVERIFY(channel);
+            QCOMPARE(channel->url(), reference);
+        }
+    }
 }
 
 void TestM3uParser::corpusPlaylists()
