@@ -62,7 +62,8 @@ QCoro::Task<QByteArray> XtreamClient::fetchBody(QString action, TextMap paramete
         try {
             if (cancelToken && cancelToken->isCancelled())
                 throw IptvException(QStringLiteral("cancelled"));
-            HttpReply reply = co_await http_->fetch(request);
+            auto fetching = http_->fetch(request);  // a named task: see list()
+            HttpReply reply = co_await fetching;
             reply.requireStatus(200, 299);
             co_return std::move(reply.body);
         } catch (const IptvException&) {
@@ -79,14 +80,17 @@ QCoro::Task<QByteArray> XtreamClient::fetchBody(QString action, TextMap paramete
         } catch (...) {
             throw IptvException(QStringLiteral("invalid_provider_response"));
         }
-        if (retry)
-            co_await delay(qint64(100) << std::min(attempt, 5));
+        if (retry) {
+            auto waiting = delay(qint64(100) << std::min(attempt, 5));
+            co_await waiting;
+        }
     }
 }
 
 QCoro::Task<FrozenJson> XtreamClient::request(QString action, TextMap parameters, std::optional<CancelToken> cancelToken)
 {
-    const QByteArray body = co_await fetchBody(std::move(action), std::move(parameters), std::move(cancelToken));
+    auto fetching = fetchBody(std::move(action), std::move(parameters), std::move(cancelToken));
+    const QByteArray body = co_await fetching;
     std::optional<Json> value = parseJson(body);
     if (!value || !(value->is_object() || value->is_array()))
         throw IptvException(QStringLiteral("invalid_provider_response"));
@@ -95,7 +99,8 @@ QCoro::Task<FrozenJson> XtreamClient::request(QString action, TextMap parameters
 
 QCoro::Task<XtreamList> XtreamClient::list(QString action, TextMap parameters)
 {
-    QByteArray body = co_await fetchBody(std::move(action), std::move(parameters), std::nullopt);
+    auto fetching = fetchBody(std::move(action), std::move(parameters), std::nullopt);
+    QByteArray body = co_await fetching;
     // Indexing a long list takes a while: keep it off the calling thread. (The job is a named
     // local: g++ 12 destroys lambda temporaries inside a co_await expression twice.)
     auto job = [body = std::move(body)]() mutable { return XtreamList::index(std::move(body)); };
@@ -107,7 +112,8 @@ QCoro::Task<FrozenJson> XtreamClient::info(QString seriesId)
 {
     TextMap parameters;
     parameters.set(QStringLiteral("series_id"), seriesId);
-    co_return co_await request(QStringLiteral("get_series_info"), std::move(parameters));
+    auto requesting = request(QStringLiteral("get_series_info"), std::move(parameters));
+    co_return co_await requesting;
 }
 
 }  // namespace nuvaro
