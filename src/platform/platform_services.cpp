@@ -2,6 +2,7 @@
 
 #include "platform/platform_registry.h"
 #include "platform/screen_information.h"
+#include "platform/secret_service_store.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
 
@@ -12,8 +13,10 @@ namespace nuvaro::platform {
 void registerPlatformServices(QQuickView* view)
 {
     auto& registry = PlatformRegistry::instance();
-    // 1. protected key store, 2. media libraries, 3. media video output: registered here by the
-    //    subsystems that provide them (see below) once they exist.
+    // 1. protected key store
+    registry.registerService(QString::fromLatin1(service::protectedKeyStore), new SecretServiceStore(view));
+    // 2. media libraries, 3. media video output: registered here by the subsystems that provide
+    //    them once they exist.
     // 4. screen information
     registry.registerService(QString::fromLatin1(service::screenInformation), new ScreenInformation(view, view));
     // 5. URL launcher

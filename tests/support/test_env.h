@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -31,12 +32,39 @@ bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
 // Runs a task to completion on the current thread's event loop and returns its result;
 // a failure thrown by the task is rethrown.
+// (QCoro::waitFor alone swallows a failure and then waits for ever.)
 template <typename T>
 T runTask(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    auto body = [&]() -> QCoro::Task<std::optional<T>> {
+        try {
+            co_return co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        co_return std::nullopt;
+    };
+    std::optional<T> result = QCoro::waitFor(body());
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void runTask(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+inline void runTask(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    auto body = [&]() -> QCoro::Task<bool> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        co_return true;
+    };
+    QCoro::waitFor(body());
+    if (error)
+        std::rethrow_exception(error);
+}
 
 // The shared corpus of real-world files; empty when it is not there.
 QString corpusDir();
