@@ -1,0 +1,12 @@
+# Stand-in application libraries, so the runner is tested on its own.
+foreach(stub stub_app stub_app_fail)
+  add_library(${stub} SHARED "${CMAKE_CURRENT_LIST_DIR}/stub_app.cpp")
+  set_target_properties(${stub} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/stubs")
+  target_link_libraries(${stub} PRIVATE Qt6::Quick)
+  target_include_directories(${stub} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+endforeach()
+target_compile_definitions(stub_app_fail PRIVATE NUVARO_STUB_FAIL=1)
+pkg_check_modules(XCB_TEST REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(runner_tst_ui_runner PRIVATE PkgConfig::XCB_TEST)
+add_dependencies(runner_tst_ui_runner stub_app stub_app_fail nuvaro)
+target_compile_definitions(runner_tst_ui_runner PRIVATE NUVARO_STUB_DIR="${CMAKE_BINARY_DIR}/tests/stubs")
