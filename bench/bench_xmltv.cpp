@@ -5,13 +5,12 @@
 #include "base/async.h"
 #include "base/temp_dir.h"
 #include "data/epg_store.h"
-#include "data/guide_sql.h"
+#include "data/library_database.h"
 #include "sourcekit/iptv_exception.h"
 #include "sourcekit/xmltv_parser.h"
 
 #include <QCoroTask>
 #include <algorithm>
-#include <sqlite3.h>
 #include <vector>
 
 #include <QDateTime>
@@ -263,51 +262,22 @@ T wait(QCoro::Task<T> task)
     return std::move(*value);
 }
 
-// A library database file on its own connection thread, with the entry table the guide
-// queries join.
-class BenchDatabase {
-public:
-    explicit BenchDatabase(const QString& path)
-    {
-        executor_.runBlocking([&] {
-            sqlite3_open(QFile::encodeName(path).constData(), &db_);
-            guideExec(db_, "PRAGMA journal_mode=WAL");
-            guideExec(db_, "CREATE TABLE IF NOT EXISTS channels (id TEXT PRIMARY KEY, source_id TEXT NOT NULL, name TEXT NOT NULL, "
-                           "tvg TEXT, kind TEXT NOT NULL DEFAULT 'live')");
-        });
-    }
-    ~BenchDatabase()
-    {
-        executor_.runBlocking([&] { sqlite3_close(db_); });
-    }
-    GuideDatabase guide() { return {&executor_, db_}; }
-    template <typename F>
-    void run(F job)
-    {
-        executor_.runBlocking([&] { job(db_); });
-    }
-
-private:
-    SerialExecutor executor_{QStringLiteral("bench-db")};
-    sqlite3* db_ = nullptr;
-};
-
-// 500,000 library entries: the first 2,000 guide ids are used by several entries each, the
-// rest of the entries have none.
-void fillLibrary(BenchDatabase& db, int entries, int guideIds)
+// 500,000 library entries in a real library database: every third carries one of the 2,000
+// guide ids, the rest have none. (The sealed column holds filler: the guide never reads it.)
+void fillLibrary(LibraryDatabase& db, int entries, int guideIds)
 {
-    db.run([&](sqlite3* h) {
-        guideExec(h, "BEGIN");
-        GuideStatement insert(h, QStringLiteral("INSERT INTO channels(id,source_id,name,tvg) VALUES(?,?,?,?)"));
+    db.runBlocking([&](SqlConnection& c) {
+        SqlTransactionGuard tx(c);
+        c.prepare("INSERT INTO sources(id,name,config) VALUES('source','Bench','x')").exec();
+        SqlStatement insert = c.prepare("INSERT INTO channels(id,source_id,name,grp,tvg,secret) VALUES(?,'source',?,'Group',?,'x')");
         for (int i = 0; i < entries; ++i) {
-            insert.bind(1, QStringLiteral("entry-%1").arg(i));
-            insert.bind(2, QStringLiteral("source-%1").arg(i % 5));
-            insert.bind(3, QStringLiteral("Channel %1 %2").arg(QChar(u'A' + (i * 7) % 26)).arg(i));
-            insert.bind(4, i % 3 == 0 ? std::optional<QString>(QStringLiteral("ch%1.example").arg((i / 3) % guideIds)) : std::nullopt);
-            insert.run();
+            const std::optional<QString> tvg =
+                i % 3 == 0 ? std::optional<QString>(QStringLiteral("ch%1.example").arg((i / 3) % guideIds)) : std::nullopt;
+            insert.bindAll(QStringLiteral("entry-%1").arg(i), QStringLiteral("Channel %1 %2").arg(QChar(u'A' + (i * 7) % 26)).arg(i), tvg);
+            insert.exec();
             insert.reset();
         }
-        guideExec(h, "COMMIT");
+        tx.commit();
     });
 }
 
@@ -328,8 +298,8 @@ int epgImport300mb(const Options& options)
         generateGuideFile(guide, 700'000, 2000, now - 12 * 3'600'000LL, false);
     }
     const XmltvCompression compression = sniffFile(guide);
-    BenchDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
-    EpgStore store(db.guide());
+    LibraryDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
+    EpgStore store(db);
     try {
         resetPeakRss();
         const qint64 before = currentRss();
@@ -350,34 +320,31 @@ int epgImport300mb(const Options& options)
 
 // The guide of the query benchmarks, written straight into the table: 2,000 guide ids with
 // 350 half-hour programmes each (700,000 rows).
-void fillGuide(BenchDatabase& db, EpgStore& store, qint64 from)
+void fillGuide(LibraryDatabase& db, EpgStore& store, qint64 from)
 {
     wait(store.programmeCount());  // creates the tables
-    db.run([&](sqlite3* h) {
-        guideExec(h, "BEGIN");
-        GuideStatement insert(h, QStringLiteral("INSERT INTO epg_programmes VALUES('default',?,?,?,?,?,?)"));
-        for (int c = 0; c < 2000; ++c) {
+    db.runBlocking([&](SqlConnection& c) {
+        SqlTransactionGuard tx(c);
+        SqlStatement insert = c.prepare("INSERT INTO epg_programmes VALUES('default',?,?,?,?,?,?)");
+        for (int ch = 0; ch < 2000; ++ch) {
             for (int i = 0; i < 350; ++i) {
-                insert.bind(1, QStringLiteral("ch%1.example").arg(c));
-                insert.bind(2, from + i * 1'800'000LL);
-                insert.bind(3, from + (i + 1) * 1'800'000LL);
-                insert.bind(4, QStringLiteral("Programme %1 on %2").arg(i).arg(c));
-                insert.bind(5, std::optional<QString>(QStringLiteral("An episode of the long-running series about people and places.")));
-                insert.bind(6, std::optional<QString>(QStringLiteral("Series")));
-                insert.run();
+                insert.bindAll(QStringLiteral("ch%1.example").arg(ch), from + i * 1'800'000LL, from + (i + 1) * 1'800'000LL,
+                               QStringLiteral("Programme %1 on %2").arg(i).arg(ch),
+                               QStringLiteral("An episode of the long-running series about people and places."), QStringLiteral("Series"));
+                insert.exec();
                 insert.reset();
             }
         }
-        guideExec(h, "COMMIT");
-        guideExec(h, "ANALYZE");
+        tx.commit();
+        c.exec("ANALYZE");
     });
 }
 
 int epgWindow500k(const Options& options)
 {
     PrivateTempDir dir(QStringLiteral("nuvaro-bench"));
-    BenchDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
-    EpgStore store(db.guide());
+    LibraryDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
+    EpgStore store(db);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     fillLibrary(db, 500'000, 2000);
     fillGuide(db, store, now - 24 * 3'600'000LL);
@@ -400,8 +367,8 @@ int epgWindow500k(const Options& options)
 int epgChannelPage500k(const Options& options)
 {
     PrivateTempDir dir(QStringLiteral("nuvaro-bench"));
-    BenchDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
-    EpgStore store(db.guide());
+    LibraryDatabase db(dir.filePath(QStringLiteral("library.sqlite")));
+    EpgStore store(db);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     fillLibrary(db, 500'000, 2000);
     fillGuide(db, store, now - 24 * 3'600'000LL);

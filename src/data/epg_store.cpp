@@ -1,6 +1,5 @@
 #include "data/epg_store.h"
 
-#include "data/guide_sql.h"
 #include "sourcekit/iptv_exception.h"
 
 #include <QVariant>
@@ -24,12 +23,12 @@ QString placeholders(qsizetype n)
     return out;
 }
 
-EpgProgramme programmeFromRow(const GuideStatement& s, int first)
+EpgProgramme programmeFromRow(const SqlStatement& s, int first)
 {
     EpgProgramme p;
     p.channel = s.text(first);
-    p.start = s.integer(first + 1);
-    p.stop = s.integer(first + 2);
+    p.start = s.int64(first + 1);
+    p.stop = s.int64(first + 2);
     p.title = s.text(first + 3);
     p.desc = s.optionalText(first + 4);
     p.category = s.optionalText(first + 5);
@@ -54,80 +53,73 @@ QList<QVariant> filterArgs(qint64 start, const QString& titleFilter, const QStri
     return args;
 }
 
+void bindValues(SqlStatement& s, const QList<QVariant>& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].typeId() == QMetaType::QString)
+            s.bind(i + 1, values[i].toString());
+        else
+            s.bind(i + 1, values[i].toLongLong());
+    }
+}
+
 struct ImportState {
     std::shared_ptr<GuideReplyQueue> reply;
 };
 
 // The import's one transaction, on the database thread: the previous guide goes, the worker's
-// batches come in and are acknowledged one by one, and the summary row is written.
-qint64 importTransaction(sqlite3* db, GuideInbox& inbox, ImportState& state, std::chrono::milliseconds timeout, qint64 startedAt)
+// batches come in and are acknowledged one by one, and the summary row is written. One job holds
+// the connection from BEGIN to COMMIT, so no other statement runs in between.
+qint64 importTransaction(SqlConnection& c, GuideInbox& inbox, ImportState& state, std::chrono::milliseconds timeout, qint64 startedAt)
 {
-    guideExec(db, "BEGIN IMMEDIATE");
-    try {
-        {
-            GuideStatement remove(db, QStringLiteral("DELETE FROM epg_programmes WHERE guide_id=?"));
-            remove.bind(1, kGuideId);
-            remove.run();
+    SqlTransactionGuard transaction(c);
+    c.prepare("DELETE FROM epg_programmes WHERE guide_id=?").bind(1, kGuideId).exec();
+    SqlStatement insert = c.prepare("INSERT INTO epg_programmes"
+                                    "(guide_id,channel_id,start_ms,stop_ms,title,description,category) "
+                                    "VALUES(?,?,?,?,?,?,?) ON CONFLICT DO UPDATE SET "
+                                    "title=excluded.title,description=excluded.description,category=excluded.category");
+    qint64 inserted = 0;
+    bool done = false;
+    for (;;) {
+        std::optional<GuideWorkerMessage> message = inbox.pop(timeout);
+        if (!message)
+            throw CodedError(QStringLiteral("epg_worker_silent"));
+        if (auto* reply = std::get_if<std::shared_ptr<GuideReplyQueue>>(&*message)) {
+            state.reply = *reply;
+            continue;
         }
-        GuideStatement insert(db, QStringLiteral("INSERT INTO epg_programmes"
-                                                 "(guide_id,channel_id,start_ms,stop_ms,title,description,category) "
-                                                 "VALUES(?,?,?,?,?,?,?) ON CONFLICT DO UPDATE SET "
-                                                 "title=excluded.title,description=excluded.description,category=excluded.category"));
-        qint64 inserted = 0;
-        bool done = false;
-        for (;;) {
-            std::optional<GuideWorkerMessage> message = inbox.pop(timeout);
-            if (!message)
-                throw CodedError(QStringLiteral("epg_worker_silent"));
-            if (auto* reply = std::get_if<std::shared_ptr<GuideReplyQueue>>(&*message)) {
-                state.reply = *reply;               continue;
+        if (auto* rows = std::get_if<std::vector<GuideRow>>(&*message)) {
+            if (!state.reply)
+                break;  // a batch before the worker's queue: not the protocol
+            for (const GuideRow& row : *rows) {
+                insert.bindAll(kGuideId, row.channel, row.start, row.stop, row.title, row.desc, row.category);
+                insert.exec();
+                insert.reset();
             }
-            if (auto* rows = std::get_if<std::vector<GuideRow>>(&*message)) {
-                if (!state.reply)
-                    break;  // a batch before the worker's queue: not the protocol
-                for (const GuideRow& row : *rows) {
-                    insert.bind(1, kGuideId);
-                    insert.bind(2, row.channel);
-                    insert.bind(3, row.start);
-                    insert.bind(4, row.stop);
-                    insert.bind(5, row.title);
-                    insert.bind(6, row.desc);
-                    insert.bind(7, row.category);
-                    insert.run();
-                    insert.reset();
-                }
-                inserted += qint64(rows->size());
-                state.reply->push(true);
-                continue;
-            }
-            done = std::get<GuideSignal>(*message) == GuideSignal::done;
-                       break;
+            inserted += qint64(rows->size());
+            state.reply->push(true);
+            continue;
         }
-        if (!done)
-            throw IptvException(QStringLiteral("invalid_xmltv"));
-        if (inserted == 0)
-            throw IptvException(QStringLiteral("empty_epg"));
-        qint64 count = 0;
-        {
-            GuideStatement countRows(db, QStringLiteral("SELECT count(*) AS n FROM epg_programmes WHERE guide_id=?"));
-            countRows.bind(1, kGuideId);
-            if (countRows.step())
-                count = countRows.integer(0);
-        }
-        {
-            GuideStatement record(db, QStringLiteral("INSERT INTO epg_imports VALUES(?,?,?) ON CONFLICT(guide_id) DO UPDATE SET "
-                                                     "updated_at_ms=excluded.updated_at_ms,programme_count=excluded.programme_count"));
-            record.bind(1, kGuideId);
-            record.bind(2, startedAt);
-            record.bind(3, count);
-            record.run();
-        }
-        guideExec(db, "COMMIT");
-                   return count;
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        done = std::get<GuideSignal>(*message) == GuideSignal::done;
+        break;
     }
+    if (!done)
+        throw IptvException(QStringLiteral("invalid_xmltv"));
+    if (inserted == 0)
+        throw IptvException(QStringLiteral("empty_epg"));
+    qint64 count = 0;
+    {
+        SqlStatement countRows = c.prepare("SELECT count(*) AS n FROM epg_programmes WHERE guide_id=?");
+        countRows.bind(1, kGuideId);
+        if (countRows.step())
+            count = countRows.int64(0);
+    }
+    c.prepare("INSERT INTO epg_imports VALUES(?,?,?) ON CONFLICT(guide_id) DO UPDATE SET "
+              "updated_at_ms=excluded.updated_at_ms,programme_count=excluded.programme_count")
+        .bindAll(kGuideId, startedAt, count)
+        .exec();
+    transaction.commit();
+    return count;
 }
 
 }  // namespace
@@ -137,31 +129,31 @@ struct EpgStore::Schema {
     std::exception_ptr error;
 };
 
-EpgStore::EpgStore(GuideDatabase database, std::shared_ptr<Clock> clock) : EpgStore(database, std::move(clock), Options()) {}
+EpgStore::EpgStore(SqlDatabase& database, std::shared_ptr<Clock> clock) : EpgStore(database, std::move(clock), Options()) {}
 
-EpgStore::EpgStore(GuideDatabase database, std::shared_ptr<Clock> clock, Options options)
+EpgStore::EpgStore(SqlDatabase& database, std::shared_ptr<Clock> clock, Options options)
     : database_(database), clock_(std::move(clock)), options_(options), schema_(std::make_shared<Schema>())
 {
 }
 
 // Runs on the database thread, where every guide statement runs, so the once-flag needs no lock.
-void EpgStore::ensureSchemaHere(sqlite3* db, Schema& schema)
+void EpgStore::ensureSchemaHere(SqlConnection& c, Schema& schema)
 {
     if (!schema.ran) {
         schema.ran = true;
         try {
-            guideExec(db,
+            c.exec(
                       "CREATE TABLE IF NOT EXISTS epg_programmes (guide_id TEXT NOT NULL, channel_id TEXT NOT NULL, "
                       "start_ms INTEGER NOT NULL, stop_ms INTEGER NOT NULL, title TEXT NOT NULL, description TEXT, "
                       "category TEXT, PRIMARY KEY(guide_id,channel_id,start_ms,stop_ms), CHECK(stop_ms > start_ms))");
-            guideExec(db, "CREATE INDEX IF NOT EXISTS epg_interval ON epg_programmes(channel_id,start_ms,stop_ms)");
-            guideExec(db, "CREATE INDEX IF NOT EXISTS epg_expiry ON epg_programmes(stop_ms)");
-            guideExec(db,
+            c.exec("CREATE INDEX IF NOT EXISTS epg_interval ON epg_programmes(channel_id,start_ms,stop_ms)");
+            c.exec("CREATE INDEX IF NOT EXISTS epg_expiry ON epg_programmes(stop_ms)");
+            c.exec(
                       "CREATE TABLE IF NOT EXISTS epg_imports (guide_id TEXT PRIMARY KEY, updated_at_ms INTEGER NOT NULL, "
                       "programme_count INTEGER NOT NULL)");
             // The guide grid pages through every library entry by name: without this index each
             // page sorts the whole entry table.
-            guideExec(db, "CREATE INDEX IF NOT EXISTS epg_channel_order ON channels(name COLLATE NOCASE,id)");
+            c.exec("CREATE INDEX IF NOT EXISTS epg_channel_order ON channels(name COLLATE NOCASE,id)");
         } catch (...) {
             schema.error = std::current_exception();
         }
@@ -172,9 +164,8 @@ void EpgStore::ensureSchemaHere(sqlite3* db, Schema& schema)
 
 QCoro::Task<> EpgStore::ensureSchema()
 {
-    sqlite3* db = database_.handle;
     std::shared_ptr<Schema> schema = schema_;
-    auto pending = database_.executor->run([db, schema]() { ensureSchemaHere(db, *schema); });
+    auto pending = database_.run([schema](SqlConnection& c) { ensureSchemaHere(c, *schema); });
     co_await pending;
 }
 
@@ -208,10 +199,9 @@ QCoro::Task<qint64> EpgStore::importFile(QString path, XmltvCompression compress
         args.limits = options_.limits;
         worker = std::make_shared<GuideWorker>(std::move(args));
 
-        sqlite3* db = database_.handle;
         const std::chrono::milliseconds timeout = options_.messageTimeout;
-        auto pending = database_.executor->run(
-            [db, inbox, state, timeout, now]() { return importTransaction(db, *inbox, *state, timeout, now); });
+        auto pending = database_.run(
+            [inbox, state, timeout, now](SqlConnection& c) { return importTransaction(c, *inbox, *state, timeout, now); });
         count = co_await pending;
            } catch (...) {
         failure = std::current_exception();
@@ -248,10 +238,9 @@ QCoro::Task<qint64> EpgStore::importFile(QString path, XmltvCompression compress
 
 QCoro::Task<std::optional<QSet<QString>>> EpgStore::guideIdsInUse()
 {
-    sqlite3* db = database_.handle;
-    auto pending = database_.executor->run([db]() {
+    auto pending = database_.run([](SqlConnection& c) {
         QSet<QString> out;
-        GuideStatement s(db, QStringLiteral("SELECT DISTINCT tvg FROM channels WHERE tvg IS NOT NULL AND tvg<>''"));
+        SqlStatement s = c.prepare("SELECT DISTINCT tvg FROM channels WHERE tvg IS NOT NULL AND tvg<>''");
         while (s.step())
             out.insert(s.text(0));
         return out;
@@ -267,18 +256,18 @@ QCoro::Task<QHash<QString, QList<EpgProgramme>>> EpgStore::window(QStringList gu
     guideIds.removeDuplicates();
     if (guideIds.isEmpty())
         co_return {};
-    sqlite3* db = database_.handle;
     std::shared_ptr<Schema> schema = schema_;
-    auto pending = database_.executor->run([db, schema, guideIds, start, end]() {
-        ensureSchemaHere(db, *schema);
-        GuideStatement s(db, QStringLiteral("WITH hits AS (SELECT DISTINCT channel_id,start_ms,stop_ms,"
+    auto pending = database_.run([schema, guideIds, start, end](SqlConnection& c) {
+        ensureSchemaHere(c, *schema);
+        SqlStatement s = c.prepare(QStringLiteral("WITH hits AS (SELECT DISTINCT channel_id,start_ms,stop_ms,"
                                             "substr(title,1,160) AS title,substr(description,1,400) AS description,"
                                             "substr(category,1,64) AS category FROM epg_programmes "
                                             "WHERE channel_id IN (%1) AND start_ms<? AND stop_ms>?), "
                                             "ranked AS (SELECT *,row_number() OVER(PARTITION BY channel_id ORDER BY start_ms) AS rn FROM hits) "
                                             "SELECT channel_id,start_ms,stop_ms,title,description,category "
                                             "FROM ranked WHERE rn<=? ORDER BY channel_id,start_ms")
-                                 .arg(placeholders(guideIds.size())));
+                                 .arg(placeholders(guideIds.size()))
+                                 .toStdString());
         int i = 1;
         for (const QString& id : guideIds)
             s.bind(i++, id);
@@ -299,21 +288,21 @@ QCoro::Task<QList<GuideChannel>> EpgStore::channelPage(qint64 start, qint64 offs
 {
     if (offset < 0 || end <= start)
         throw CodedError(QStringLiteral("invalid_guide_page"));
-    sqlite3* db = database_.handle;
     std::shared_ptr<Schema> schema = schema_;
-    auto pending = database_.executor->run([db, schema, start, offset, titleFilter, nameFilter, end]() {
-        ensureSchemaHere(db, *schema);
+    auto pending = database_.run([schema, start, offset, titleFilter, nameFilter, end](SqlConnection& c) {
+        ensureSchemaHere(c, *schema);
         struct Row {
             QString id, name;
             std::optional<QString> tvg;
         };
         QList<Row> rows;
         {
-            GuideStatement s(db, QStringLiteral("SELECT c.id,c.name,c.tvg FROM channels c WHERE ") + channelWhere(titleFilter)
-                                     + QStringLiteral(" ORDER BY c.name COLLATE NOCASE,c.id LIMIT ? OFFSET ?"));
+            SqlStatement s = c.prepare((QStringLiteral("SELECT c.id,c.name,c.tvg FROM channels c WHERE ") + channelWhere(titleFilter)
+                                        + QStringLiteral(" ORDER BY c.name COLLATE NOCASE,c.id LIMIT ? OFFSET ?"))
+                                           .toStdString());
             QList<QVariant> args = filterArgs(start, titleFilter, nameFilter, end);
             args << kPageRows << offset;
-            s.bindAll(args);
+            bindValues(s, args);
             while (s.step())
                 rows.append({s.text(0), s.text(1), s.optionalText(2)});
         }
@@ -323,14 +312,15 @@ QCoro::Task<QList<GuideChannel>> EpgStore::channelPage(qint64 start, qint64 offs
                 ids.append(*r.tvg);
         QHash<QString, QList<EpgProgramme>> programmes;
         if (!ids.isEmpty()) {
-            GuideStatement s(db, QStringLiteral("WITH candidates AS (SELECT DISTINCT channel_id,start_ms,stop_ms,"
+            SqlStatement s = c.prepare(QStringLiteral("WITH candidates AS (SELECT DISTINCT channel_id,start_ms,stop_ms,"
                                                 "substr(title,1,512) AS title,NULL AS description,substr(category,1,128) AS category "
                                                 "FROM epg_programmes WHERE channel_id IN (%1) AND start_ms<? AND stop_ms>?), "
                                                 "ranked AS (SELECT *,row_number() OVER(PARTITION BY channel_id ORDER BY start_ms,stop_ms) AS rn "
                                                 "FROM candidates) "
                                                 "SELECT channel_id,start_ms,stop_ms,title,description,category "
                                                 "FROM ranked WHERE rn<=128 ORDER BY start_ms,stop_ms")
-                                     .arg(placeholders(ids.size())));
+                                     .arg(placeholders(ids.size()))
+                                     .toStdString());
             int i = 1;
             for (const QString& id : ids)
                 s.bind(i++, id);
@@ -352,37 +342,34 @@ QCoro::Task<QList<GuideChannel>> EpgStore::channelPage(qint64 start, qint64 offs
 
 QCoro::Task<qint64> EpgStore::channelCount(qint64 start, QString titleFilter, QString nameFilter, qint64 end)
 {
-    sqlite3* db = database_.handle;
     std::shared_ptr<Schema> schema = schema_;
-    auto pending = database_.executor->run([db, schema, start, titleFilter, nameFilter, end]() {
-        ensureSchemaHere(db, *schema);
-        GuideStatement s(db, QStringLiteral("SELECT count(*) AS n FROM channels c WHERE ") + channelWhere(titleFilter));
-        s.bindAll(filterArgs(start, titleFilter, nameFilter, end));
-        return s.step() ? s.integer(0) : qint64(0);
+    auto pending = database_.run([schema, start, titleFilter, nameFilter, end](SqlConnection& c) {
+        ensureSchemaHere(c, *schema);
+        SqlStatement s = c.prepare((QStringLiteral("SELECT count(*) AS n FROM channels c WHERE ") + channelWhere(titleFilter)).toStdString());
+        bindValues(s, filterArgs(start, titleFilter, nameFilter, end));
+        return s.step() ? s.int64(0) : qint64(0);
     });
     co_return co_await pending;
 }
 
 QCoro::Task<qint64> EpgStore::programmeCount()
 {
-    sqlite3* db = database_.handle;
     std::shared_ptr<Schema> schema = schema_;
-    auto pending = database_.executor->run([db, schema]() {
-        ensureSchemaHere(db, *schema);
-        GuideStatement s(db, QStringLiteral("SELECT count(*) AS n FROM epg_programmes"));
-        return s.step() ? s.integer(0) : qint64(0);
+    auto pending = database_.run([schema](SqlConnection& c) {
+        ensureSchemaHere(c, *schema);
+        SqlStatement s = c.prepare("SELECT count(*) AS n FROM epg_programmes");
+        return s.step() ? s.int64(0) : qint64(0);
     });
     co_return co_await pending;
 }
 
 QCoro::Task<EpgProgramme> EpgStore::details(EpgProgramme programme)
 {
-    sqlite3* db = database_.handle;
     std::shared_ptr<Schema> schema = schema_;
-    auto pending = database_.executor->run([db, schema, programme]() {
-        ensureSchemaHere(db, *schema);
-        GuideStatement s(db, QStringLiteral("SELECT title,description,category FROM epg_programmes "
-                                            "WHERE channel_id=? AND start_ms=? AND stop_ms=? ORDER BY guide_id LIMIT 1"));
+    auto pending = database_.run([schema, programme](SqlConnection& c) {
+        ensureSchemaHere(c, *schema);
+        SqlStatement s = c.prepare("SELECT title,description,category FROM epg_programmes "
+                                   "WHERE channel_id=? AND start_ms=? AND stop_ms=? ORDER BY guide_id LIMIT 1");
         s.bind(1, programme.channel);
         s.bind(2, programme.start);
         s.bind(3, programme.stop);

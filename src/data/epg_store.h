@@ -5,9 +5,9 @@
 // All statements run on the library database's own connection thread; the operations are
 // coroutines for the UI thread. Times are milliseconds since the Unix epoch (UTC).
 
-#include "base/async.h"
 #include "base/clock.h"
 #include "data/guide_import_worker.h"
+#include "data/sql_database.h"
 #include "sourcekit/xmltv_parser.h"
 
 #include <QCoroTask>
@@ -21,16 +21,7 @@
 #include <memory>
 #include <optional>
 
-struct sqlite3;
-
 namespace nuvaro {
-
-// The library database as the guide store reaches it: the one connection and the thread that
-// owns it.
-struct GuideDatabase {
-    SerialExecutor* executor = nullptr;
-    sqlite3* handle = nullptr;
-};
 
 // One row of the guide grid: a library entry and its guide id's programmes in the page's window.
 struct GuideChannel {
@@ -47,8 +38,9 @@ public:
         GuideWorkerLimits limits;
     };
 
-    explicit EpgStore(GuideDatabase database, std::shared_ptr<Clock> clock = Clock::system());
-    EpgStore(GuideDatabase database, std::shared_ptr<Clock> clock, Options options);
+    // Over the library database (LibraryStore::database()), which outlives the store object.
+    explicit EpgStore(SqlDatabase& database, std::shared_ptr<Clock> clock = Clock::system());
+    EpgStore(SqlDatabase& database, std::shared_ptr<Clock> clock, Options options);
 
     // Creates the guide tables once per store object; a failure stays and fails every later
     // operation of this object.
@@ -85,9 +77,9 @@ public:
 
 private:
     struct Schema;
-    static void ensureSchemaHere(sqlite3* db, Schema& schema);
+    static void ensureSchemaHere(SqlConnection& c, Schema& schema);
 
-    GuideDatabase database_;
+    SqlDatabase& database_;
     std::shared_ptr<Clock> clock_;
     Options options_;
     std::shared_ptr<Schema> schema_;

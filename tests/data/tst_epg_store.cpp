@@ -1,6 +1,6 @@
 #include "data/epg_store.h"
-#include "data/guide_sql.h"
 #include "sourcekit/iptv_exception.h"
+#include "support/library_fixtures.h"
 #include "support/test_env.h"
 
 #include <QDateTime>
@@ -15,94 +15,32 @@
 #include <unistd.h>
 
 using namespace nuvaro;
+using test::runTask;
 
 namespace {
-
-// Runs a task to its end on this thread's event loop and rethrows its failure (QCoro's own
-// waitFor does not carry failures out).
-template <typename T>
-T runTask(QCoro::Task<T> task)
-{
-    std::exception_ptr error;
-    std::optional<T> value;
-    auto body = [&]() -> QCoro::Task<> {
-        try {
-            value.emplace(co_await task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(body());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-void runTask(QCoro::Task<> task)
-{
-    std::exception_ptr error;
-    auto body = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(body());
-    if (error)
-        std::rethrow_exception(error);
-}
 
 constexpr qint64 kHour = 3'600'000;
 constexpr qint64 kDay = 24 * kHour;
 const qint64 kNow = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
 
-// A real SQLite file with the library's entry table, on a connection thread of its own.
+// The real library database on a private data folder, with helpers for the tests' statements.
 class TestDatabase {
 public:
-    TestDatabase()
-    {
-        executor_.runBlocking([this] {
-            sqlite3_open(QFile::encodeName(dir_.filePath(QStringLiteral("library.sqlite"))).constData(), &db_);
-            guideExec(db_, "CREATE TABLE channels (id TEXT PRIMARY KEY, source_id TEXT NOT NULL DEFAULT 's', "
-                           "name TEXT NOT NULL, tvg TEXT)");
-        });
-    }
-    ~TestDatabase()
-    {
-        executor_.runBlocking([this] { sqlite3_close(db_); });
-    }
-    GuideDatabase guide() { return {&executor_, db_}; }
+    TestDatabase() { fixture_.insert(test::makeSource(QStringLiteral("src"))); }
+    SqlDatabase& database() { return fixture_.store().database(); }
 
-    void exec(const QString& sql, const QList<QVariant>& args = {})
+    void exec(const QString& sql) { fixture_.scalar(sql); }
+    qint64 scalar(const QString& sql) { return fixture_.scalar(sql); }
+    void addChannel(const QString& id, const QString& name, const std::optional<QString>& tvg)
     {
-        executor_.runBlocking([&] {
-            GuideStatement s(db_, sql);
-            s.bindAll(args);
-            s.run();
-        });
+        LibraryChannel c = test::makeChannel(id, name, QStringLiteral("group"));
+        c.tvg = tvg;
+        fixture_.insertChannels({c});
     }
-    qint64 scalar(const QString& sql, const QList<QVariant>& args = {})
-    {
-        return executor_.runBlocking([&] {
-            GuideStatement s(db_, sql);
-            s.bindAll(args);
-            return s.step() ? s.integer(0) : qint64(-1);
-        });
-    }
-    void addChannel(const QString& id, const QString& name, const QVariant& tvg)
-    {
-        exec(QStringLiteral("INSERT INTO channels(id,name,tvg) VALUES(?,?,?)"), {id, name, tvg});
-    }
-    bool hasTable(const QString& name)
-    {
-        return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name=?"), {name}) > 0;
-    }
+    bool hasTable(const QString& name) { return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='%1'").arg(name)) > 0; }
 
 private:
-    QTemporaryDir dir_;
-    SerialExecutor executor_{QStringLiteral("test-db")};
-    sqlite3* db_ = nullptr;
+    test::LibraryFixture fixture_;
 };
 
 struct Prog {
@@ -199,7 +137,7 @@ void TestEpgStore::init()
 {
     db_ = std::make_unique<TestDatabase>();
     clock_ = std::make_shared<ManualClock>(kNow);
-    store_ = std::make_unique<EpgStore>(db_->guide(), clock_);
+    store_ = std::make_unique<EpgStore>(db_->database(), clock_);
 }
 
 void TestEpgStore::importGuideA()
@@ -323,7 +261,7 @@ void TestEpgStore::silentWorkerTimesOut()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EpgStore::Options options;
     options.messageTimeout = std::chrono::milliseconds(300);
-    EpgStore store(db_->guide(), clock_, options);
+    EpgStore store(db_->database(), clock_, options);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(failureOf(store.importFile(fifo, XmltvCompression::none)), QStringLiteral("epg_import_failed"));
@@ -346,7 +284,7 @@ void TestEpgStore::schemaFailureStays()
     QCOMPARE(failureOf(store_->importFile(files_.filePath(QStringLiteral("x.xml")), XmltvCompression::none)),
              QStringLiteral("epg_import_failed"));
     // A new store object tries again.
-    EpgStore fresh(db_->guide(), clock_);
+    EpgStore fresh(db_->database(), clock_);
     QCOMPARE(runTask(fresh.programmeCount()), qint64(0));
 }
 
@@ -356,7 +294,7 @@ void TestEpgStore::guideIdsInUse()
     db_->addChannel(QStringLiteral("1"), QStringLiteral("One"), QStringLiteral("a"));
     db_->addChannel(QStringLiteral("2"), QStringLiteral("Two"), QStringLiteral("a"));
     db_->addChannel(QStringLiteral("3"), QStringLiteral("Three"), QString(""));
-    db_->addChannel(QStringLiteral("4"), QStringLiteral("Four"), QVariant());
+    db_->addChannel(QStringLiteral("4"), QStringLiteral("Four"), std::nullopt);
     db_->addChannel(QStringLiteral("5"), QStringLiteral("Five"), QStringLiteral("B"));
     QCOMPARE(runTask(store_->guideIdsInUse()), std::optional<QSet<QString>>(QSet<QString>{"a", "B"}));
     QVERIFY(!db_->hasTable(QStringLiteral("epg_programmes")));
@@ -412,7 +350,7 @@ void TestEpgStore::channelPageAndCount()
     db_->addChannel(QStringLiteral("e2"), QStringLiteral("Channel 50%"), QStringLiteral("g2"));
     db_->addChannel(QStringLiteral("e3"), QStringLiteral("Channel 50"), QStringLiteral("g3"));
     db_->addChannel(QStringLiteral("e4"), QStringLiteral("BBC Four"), QStringLiteral("g1"));
-    db_->addChannel(QStringLiteral("e5"), QStringLiteral("No guide"), QVariant());
+    db_->addChannel(QStringLiteral("e5"), QStringLiteral("No guide"), std::nullopt);
     db_->addChannel(QStringLiteral("e6"), QStringLiteral("path a\\b"), QStringLiteral("g6"));
     const QString path = writeGuide(files_, QStringLiteral("p.xml"),
                                     {{"g1", kNow, kNow + kHour, "news_ at noon"},
