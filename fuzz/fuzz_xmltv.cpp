@@ -1,5 +1,8 @@
-// libFuzzer target: the XMLTV reader over arbitrary bytes, in each packing. The first byte picks
-// the packing and the chunk size; small limits keep every run quick.
+// The XMLTV reader over arbitrary bytes, in each packing. The first byte picks the packing and the
+// chunk size; small limits keep every run quick. It may only fail with its own codes, and every
+// record it yields must hold what the reader promises.
+// fuzz-sources: src/sourcekit/xmltv_parser.cpp src/sourcekit/xmltv_unpack.cpp src/sourcekit/xmltv_date.cpp src/base/temp_dir.cpp src/base/errors.cpp
+// fuzz-libs: Qt6::Core PkgConfig::LIBXML2 PkgConfig::ZLIB PkgConfig::LIBZIP
 
 #include "sourcekit/iptv_exception.h"
 #include "sourcekit/xmltv_parser.h"
