@@ -73,7 +73,18 @@ struct ImportState {
 qint64 importTransaction(SqlConnection& c, GuideInbox& inbox, ImportState& state, std::chrono::milliseconds timeout, qint64 startedAt)
 {
     SqlTransactionGuard transaction(c);
-    c.prepare("DELETE FROM epg_programmes WHERE guide_id=?").bind(1, kGuideId).exec();
+    // The previous guide goes. When the table holds no other guide, the unqualified DELETE does
+    // the same in one step (SQLite drops the pages instead of visiting every row and index entry).
+    bool otherGuides = false;
+    {
+        SqlStatement others = c.prepare("SELECT EXISTS(SELECT 1 FROM epg_programmes WHERE guide_id<>?)");
+        others.bind(1, kGuideId);
+        otherGuides = others.step() && others.int64(0) != 0;
+    }
+    if (otherGuides)
+        c.prepare("DELETE FROM epg_programmes WHERE guide_id=?").bind(1, kGuideId).exec();
+    else
+        c.exec("DELETE FROM epg_programmes");
     SqlStatement insert = c.prepare("INSERT INTO epg_programmes"
                                     "(guide_id,channel_id,start_ms,stop_ms,title,description,category) "
                                     "VALUES(?,?,?,?,?,?,?) ON CONFLICT DO UPDATE SET "

@@ -172,6 +172,12 @@ void TestEpgStore::importKeepsTheWindowAndRecordsIt()
     QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM epg_programmes WHERE channel_id<>'e'")), qint64(0));
     QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM epg_imports")), qint64(1));
     QCOMPARE(db_->scalar(QStringLiteral("SELECT updated_at_ms FROM epg_imports")), kNow + kHour);
+
+    // Rows of another guide are not touched by a replacement of "default".
+    db_->exec(QStringLiteral("INSERT INTO epg_programmes VALUES('other','z',1,2,'kept',NULL,NULL)"));
+    QCOMPARE(runTask(store_->importFile(next, XmltvCompression::none)), qint64(2));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM epg_programmes WHERE guide_id='other'")), qint64(1));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM epg_programmes")), qint64(3));
 }
 
 void TestEpgStore::onlyChannelsAreExactAndEmptyMeansAll()
