@@ -7,6 +7,13 @@
 //   The job starts at once; a failure thrown by the job is rethrown at the co_await.
 // - delay(ms) awaits a timer.
 // - AsyncQueue<T> carries a worker's messages to a coroutine on the UI thread.
+//
+// g++ 12 destroys the by-value captures of a lambda twice when the lambda is a temporary inside
+// a co_await expression. Never write `co_await executor.run([name] { ... })`; bind the awaitable
+// to a local and await that (captures by reference are fine):
+//     auto job = executor.run([name] { ... });
+//     co_await job;
+// tests/base/tst_source_rules.cpp checks the whole tree for this.
 
 #include <QCoroTask>
 #include <QCoroTimer>

@@ -47,22 +47,30 @@ QString realText(double value)
     if (magnitude >= 1e-6 && magnitude < 1e21) {
         int pointPos = exponent + 1;  // digits before the decimal point
         if (pointPos <= 0) {
-            out = "0." + std::string(size_t(-pointPos), '0') + digits;
+            out.append("0.");
+            out.append(size_t(-pointPos), '0');
+            out.append(digits);
         } else if (size_t(pointPos) >= digits.size()) {
-            out = digits + std::string(size_t(pointPos) - digits.size(), '0') + ".0";
+            out.append(digits);
+            out.append(size_t(pointPos) - digits.size(), '0');
+            out.append(".0");
         } else {
-            out = digits.substr(0, size_t(pointPos)) + "." + digits.substr(size_t(pointPos));
+            out.append(digits, 0, size_t(pointPos));
+            out.push_back('.');
+            out.append(digits, size_t(pointPos), std::string::npos);
         }
     } else {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += "e";
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1, std::string::npos);
+        }
+        out.push_back('e');
         out += exponent >= 0 ? "+" : "-";
         out += std::to_string(std::abs(exponent));
     }
     if (negative)
-        out.insert(out.begin(), '-');
+        out.insert(0, 1, '-');
     return QString::fromStdString(out);
 }
 
