@@ -10,7 +10,7 @@ T.Pane {
     signal activated()
     padding: 16
     activeFocusOnTab: control.focusable
-    focusPolicy: control.focusable ? Qt.StrongFocus : Qt.NoFocus
+    focusPolicy: control.focusable ? Qt.TabFocus : Qt.NoFocus
     Keys.onEnterPressed: (event) => { if (control.focusable) control.activated(); else event.accepted = false }
     Keys.onReturnPressed: (event) => { if (control.focusable) control.activated(); else event.accepted = false }
     Keys.onSpacePressed: (event) => { if (control.focusable) control.activated(); else event.accepted = false }

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Nuvaro
 
+// Kit controls take the focus from the keyboard (Tab, arrows) and, through the desktop input
+// layer, from a left click on them; they do not grab it themselves on a press.
+//
 // The main action of a screen. Focused or hovered it turns into a dark accent fill with white
 // content; focused it also gets a 3 px white border.
 T.Button {
@@ -13,7 +16,7 @@ T.Button {
     rightPadding: 24
     topPadding: 10
     bottomPadding: 10
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Keys.onEnterPressed: control.clicked()
     Keys.onReturnPressed: control.clicked()

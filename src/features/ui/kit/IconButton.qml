@@ -10,7 +10,7 @@ T.Button {
     property real iconSize: 24
     implicitWidth: 48
     implicitHeight: 48
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Accessible.name: control.text.length > 0 ? control.text : control.icon.name
     Keys.onEnterPressed: control.clicked()

@@ -18,7 +18,7 @@ T.ItemDelegate {
     rightPadding: 16
     topPadding: 12
     bottomPadding: 12
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Accessible.selected: control.selected
     Keys.onEnterPressed: control.clicked()

@@ -15,7 +15,7 @@ T.Button {
     rightPadding: 24
     topPadding: 10
     bottomPadding: 10
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Keys.onEnterPressed: control.clicked()
     Keys.onReturnPressed: control.clicked()

@@ -27,7 +27,7 @@ FocusScope {
                 objectName: root.objectName.length > 0 ? root.objectName + "." + index : ""
                 height: row.height
                 implicitWidth: Math.max(96, label.implicitWidth + 48)
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: Qt.TabFocus
                 hoverEnabled: true
                 focus: isSelected
                 Accessible.selected: isSelected

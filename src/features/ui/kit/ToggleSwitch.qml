@@ -8,7 +8,7 @@ T.Switch {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding + (text.length > 0 ? spacing : 0) + 52
     implicitHeight: 48
     spacing: 16
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     Keys.onEnterPressed: control.toggle(), control.toggled()
     Keys.onReturnPressed: control.toggle(), control.toggled()
