@@ -1,5 +1,5 @@
 # The text catalogue: texts/<code>.json, one file a language, compiled into C++ tables at build time.
-option(NUVARO_L10N_STRICT "Fail the build when a language lacks a key (otherwise English stands in)" OFF)
+option(NUVARO_L10N_STRICT "Fail the build when a language lacks a key (otherwise English stands in)" ON)
 set(NUVARO_SERVICE_SITE "nuvaro.quillbay.com" CACHE STRING
   "Host name of the service web site, shown in the pairing and welcome texts")
 
