@@ -3,6 +3,7 @@
 #include "platform/media_libraries.h"
 #include "platform/platform_registry.h"
 #include "platform/screen_information.h"
+#include "platform/secret_service_store.h"
 #include "platform/url_launcher.h"
 #include "platform/video_output.h"
 #include "platform/window_manager.h"
@@ -14,7 +15,8 @@ namespace nuvaro::platform {
 void registerPlatformServices(QQuickView* view)
 {
     auto& registry = PlatformRegistry::instance();
-    // 1. protected key store: registered here by the subsystem that provides it once it exists.
+    // 1. protected key store
+    registry.registerService(QString::fromLatin1(service::protectedKeyStore), new SecretServiceStore(view));
     // 2. media libraries
     registry.registerService(QString::fromLatin1(service::mediaLibraries), &MediaLibraries::instance());
     // 3. media video output

@@ -67,6 +67,11 @@ inline void runTask(QCoro::Task<> task)
 
 // The shared corpus of real-world files; empty when it is not there.
 QString corpusDir();
+// Files of the corpus below `subdir` matching the name filters, in a stable order. Folders whose
+// files come from other player applications are never read: m3u/iptvnator,
+// xtream/alessiocastro-iptv-webapp and xtream/xstreamflex.
+QStringList corpusFiles(const QString& subdir, const QStringList& nameFilters);
+bool isExcludedCorpusPath(const QString& path);
 // Skips the current test when the corpus folder is absent.
 #define NUVARO_REQUIRE_CORPUS()                                             \
     do {                                                                    \
