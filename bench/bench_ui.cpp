@@ -5,7 +5,7 @@
 #include "appearance/app_palette.h"
 #include "appearance/theme_backdrop.h"
 #include "features/app/app_main.h"
-#include "features/app/library_link.h"
+#include "data/keychain_store.h"
 #include "features/ui/focus_traversal.h"
 #include "features/ui/motion.h"
 #include "features/ui/ui_engine.h"
