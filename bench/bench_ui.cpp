@@ -5,7 +5,9 @@
 #include "appearance/app_palette.h"
 #include "appearance/theme_backdrop.h"
 #include "features/app/app_main.h"
-#include "features/app/library_link.h"
+#include "data/keychain_store.h"
+#include "data/library_store.h"
+#include "data/sql.h"
 #include "features/ui/focus_traversal.h"
 #include "features/ui/motion.h"
 #include "features/ui/ui_engine.h"
@@ -56,10 +58,28 @@ int startupFirstFrame(const Options& options)
     const double beforeCase = secondsSinceProcessStart();
     QTemporaryDir data;
     qputenv("NUVARO_DATA_DIR", QFile::encodeName(data.path()));
+    // The library: 100,000 entries of one source, made before the clock starts (the start-up
+    // only counts them, so their sealed part is a placeholder).
+    static MemoryKeychainStore keychain;
     qint64 entries = 0;
-    // A 100,000-entry library is made here once the library store can import entries; the time
-    // of making it is not part of the figure.
+    {
+        auto store = QCoro::waitFor(LibraryStore::open({&keychain, nullptr}));
+        QCoro::waitFor(store->count());
+        store->database().runBlocking([](SqlConnection& c) {
+            c.exec("BEGIN");
+            c.exec("INSERT INTO sources VALUES('bench','Bench','x')");
+            c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
+                   "INSERT INTO channels(id,source_id,name,grp,secret,kind) "
+                   "SELECT 'c'||i,'bench','Channel '||i,'Group '||(i%200),'x','live' FROM n");
+            c.exec("COMMIT");
+            return 0;
+        });
+        entries = QCoro::waitFor(store->count());
+        QCoro::waitFor(store->database().close());
+    }
     Q_UNUSED(options);
+    StartOptions start;
+    start.store.keychain = &keychain;
 
     QElapsedTimer timer;
     timer.start();
@@ -69,7 +89,7 @@ int startupFirstFrame(const Options& options)
         if (view.rootObject())
             firstFrame = true;
     }, Qt::QueuedConnection);
-    auto start = startApplication(&view);
+    auto starting = startApplication(&view, start);
     QElapsedTimer limit;
     limit.start();
     while (!firstFrame && limit.elapsed() < 20000)

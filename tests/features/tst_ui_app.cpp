@@ -10,7 +10,8 @@
 #include "features/app/app_main.h"
 #include "features/app/app_state.h"
 #include "features/app/app_version.h"
-#include "features/app/library_link.h"
+#include "data/keychain_store.h"
+#include "data/library_store.h"
 #include "features/ui/motion.h"
 #include "l10n/localized_texts.h"
 #include "support/test_env.h"
@@ -27,12 +28,21 @@ namespace {
 // The device's preferred languages for this process (set before the application object exists).
 constexpr const char* deviceLanguages = "nn_NO:de_DE";
 
+// The key store of the vault: one for the whole test process, like the desktop's.
+MemoryKeychainStore& keychain()
+{
+    static MemoryKeychainStore store;
+    return store;
+}
+
 struct App {
     QQuickView view;
     App()
     {
         view.resize(1280, 720);
-        nuvaro::test::runTask(startApplication(&view));
+        StartOptions options;
+        options.store.keychain = &keychain();
+        nuvaro::test::runTask(startApplication(&view, options));
         view.requestActivate();
     }
     AppState* state() { return appStateOf(&view); }
@@ -41,16 +51,14 @@ struct App {
     QString language() { return LocalizedTexts::forEngine(view.engine())->language(); }
 };
 
-#ifdef NUVARO_HAVE_LIBRARY_STORE
 // Preferences written through a store of its own before the application opens the folder.
 void writePreferences(const QList<QPair<QString, QString>>& values)
 {
-    auto store = nuvaro::test::runTask(LibraryStore::open());
+    auto store = nuvaro::test::runTask(LibraryStore::open({&keychain(), nullptr}));
     for (const auto& [key, value] : values)
         nuvaro::test::runTask(store->setPreference(key, value));
     nuvaro::test::runTask(store->database().close());
 }
-#endif
 
 }  // namespace
 
@@ -109,9 +117,6 @@ void TestUiApp::deviceLanguage()
 
 void TestUiApp::firstRunIsDarkMintAndTheDeviceLanguage()
 {
-#ifndef NUVARO_HAVE_LIBRARY_STORE
-    QSKIP("the library store is not part of this build");
-#else
     nuvaro::test::TempDataDir data;
     App app;
     QVERIFY(app.state());
@@ -126,7 +131,6 @@ void TestUiApp::firstRunIsDarkMintAndTheDeviceLanguage()
     QVERIFY(Theme::instance()->dark());
     QCOMPARE(Theme::instance()->palette(), AppPalette::mint);
     QCOMPARE(app.view.title(), QString("Nuvaro"));
-#endif
 }
 
 void TestUiApp::storedValuesAreRestored_data()
@@ -145,9 +149,6 @@ void TestUiApp::storedValuesAreRestored_data()
 
 void TestUiApp::storedValuesAreRestored()
 {
-#ifndef NUVARO_HAVE_LIBRARY_STORE
-    QSKIP("the library store is not part of this build");
-#else
     QFETCH(QString, locale);
     QFETCH(QString, theme);
     QFETCH(QString, palette);
@@ -168,7 +169,6 @@ void TestUiApp::storedValuesAreRestored()
         return backdrop->bakeKey().startsWith(appPalette::asset(appPalette::parse(expectedPalette)) + "|" +
                                               (expectedDark ? "true" : "false"));
     }));
-#endif
 }
 
 void TestUiApp::storeWhoseFirstQueryFailsShowsTheStorageError()
@@ -198,9 +198,6 @@ void TestUiApp::storeWhoseFirstQueryFailsShowsTheStorageError()
 
 void TestUiApp::callbacksWriteFirstThenApply()
 {
-#ifndef NUVARO_HAVE_LIBRARY_STORE
-    QSKIP("the library store is not part of this build");
-#else
     nuvaro::test::TempDataDir data;
     App app;
     QVERIFY(app.loaded());
@@ -227,14 +224,10 @@ void TestUiApp::callbacksWriteFirstThenApply()
     QVERIFY(threw);
     QVERIFY(!Theme::instance()->dark());
     QCOMPARE(state->themeMode(), QString("light"));
-#endif
 }
 
 void TestUiApp::arabicRunsRightToLeft()
 {
-#ifndef NUVARO_HAVE_LIBRARY_STORE
-    QSKIP("the library store is not part of this build");
-#else
     nuvaro::test::TempDataDir data;
     writePreferences({{"locale", "ar"}});
     App app;
@@ -244,7 +237,6 @@ void TestUiApp::arabicRunsRightToLeft()
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     nuvaro::test::runTask(app.state()->setLocale("en"));
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-#endif
 }
 
 void TestUiApp::grabsInPalettesAndBrightnesses()

@@ -5,11 +5,8 @@
 #include "features/ui/ui_engine.h"
 #include "l10n/localized_texts.h"
 
-#include "features/app/library_link.h"
-#if __has_include("playback/media_layer.h")
+#include "data/library_store.h"
 #include "playback/media_layer.h"
-#define NUVARO_HAVE_MEDIA_LAYER 1
-#endif
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -23,22 +20,19 @@ namespace {
 
 void initializeMedia()
 {
-#ifdef NUVARO_HAVE_MEDIA_LAYER
     static const bool ready = initializeMediaLayer();
     if (!ready)
         qWarning("the media layer could not be initialised");
-#endif
 }
 
-#ifdef NUVARO_HAVE_LIBRARY_STORE
 // Opens the store and proves it with its first query; none when either fails, with the
 // database closed again.
-QCoro::Task<std::unique_ptr<LibraryStore>> openLibrary()
+QCoro::Task<std::unique_ptr<LibraryStore>> openLibrary(LibraryStore::OpenOptions options)
 {
     std::unique_ptr<LibraryStore> store;
     bool failed = false;
     try {
-        store = co_await LibraryStore::open();
+        store = co_await LibraryStore::open(options);
         co_await store->count();
     } catch (...) {
         failed = true;
@@ -54,11 +48,10 @@ QCoro::Task<std::unique_ptr<LibraryStore>> openLibrary()
     }
     co_return store;
 }
-#endif
 
 }  // namespace
 
-QCoro::Task<> startApplication(QQuickView* view)
+QCoro::Task<> startApplication(QQuickView* view, StartOptions options)
 {
     QPointer<QQuickView> window(view);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -70,10 +63,7 @@ QCoro::Task<> startApplication(QQuickView* view)
     // 3. The window: shown and focused before the library is opened.
     co_await DesktopWindow::initialize(view);
     // 4.–6. The library.
-    std::unique_ptr<LibraryStore> store;
-#ifdef NUVARO_HAVE_LIBRARY_STORE
-    store = co_await openLibrary();
-#endif
+    std::unique_ptr<LibraryStore> store = co_await openLibrary(options.store);
     if (!window)
         co_return;
     // 7. The root component with the store (or none).

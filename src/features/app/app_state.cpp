@@ -5,7 +5,7 @@
 #include "features/app/app_version.h"
 #include "l10n/localized_texts.h"
 
-#include "features/app/library_link.h"
+#include "data/library_store.h"
 
 #include <QGuiApplication>
 
