@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTextStream>
 
 #include <chrono>
@@ -71,6 +73,8 @@ double nowSeconds()
 
 int main(int argc, char** argv)
 {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     using namespace nuvaro::bench;

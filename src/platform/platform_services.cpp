@@ -1,8 +1,11 @@
 #include "platform/platform_services.h"
 
+#include "platform/media_libraries.h"
 #include "platform/platform_registry.h"
 #include "platform/screen_information.h"
+#include "platform/secret_service_store.h"
 #include "platform/url_launcher.h"
+#include "platform/video_output.h"
 #include "platform/window_manager.h"
 
 #include <QQuickView>
@@ -12,8 +15,13 @@ namespace nuvaro::platform {
 void registerPlatformServices(QQuickView* view)
 {
     auto& registry = PlatformRegistry::instance();
-    // 1. protected key store, 2. media libraries, 3. media video output: registered here by the
-    //    subsystems that provide them (see below) once they exist.
+    // 1. protected key store
+    registry.registerService(QString::fromLatin1(service::protectedKeyStore), new SecretServiceStore(view));
+    // 2. media libraries
+    registry.registerService(QString::fromLatin1(service::mediaLibraries), &MediaLibraries::instance());
+    // 3. media video output
+    registry.registerService(QString::fromLatin1(service::mediaVideoOutput),
+                             new VideoOutputService(MediaLibraries::instance(), view));
     // 4. screen information
     registry.registerService(QString::fromLatin1(service::screenInformation), new ScreenInformation(view, view));
     // 5. URL launcher

@@ -39,6 +39,8 @@ int main(int argc, char** argv)
 {
     // Qt Quick draws with OpenGL: the video output renders through libmpv's OpenGL render API.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The video output renders in a context of its own whose textures the scene draws directly.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName(QStringLiteral("org.quillbay"));
     QCoreApplication::setApplicationName(QStringLiteral("Nuvaro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NUVARO_VERSION_TEXT));

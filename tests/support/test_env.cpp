@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,31 @@ QString corpusDir()
     if (QFileInfo(dir).isDir())
         return QFileInfo(dir).canonicalFilePath();
     return QString();
+}
+
+bool isExcludedCorpusPath(const QString& path)
+{
+    static const char* const excluded[] = {"/m3u/iptvnator", "/xtream/alessiocastro-iptv-webapp", "/xtream/xstreamflex"};
+    for (const char* folder : excluded)
+        if (path.contains(QLatin1String(folder)))
+            return true;
+    return false;
+}
+
+QStringList corpusFiles(const QString& subdir, const QStringList& nameFilters)
+{
+    QStringList out;
+    const QString root = corpusDir();
+    if (root.isEmpty())
+        return out;
+    QDirIterator it(root + QLatin1Char('/') + subdir, nameFilters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!isExcludedCorpusPath(path))
+            out << path;
+    }
+    out.sort();
+    return out;
 }
 
 static qint64 statusField(const char* field)

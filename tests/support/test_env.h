@@ -30,16 +30,48 @@ private:
 bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
 
 // Runs a task to completion on the current thread's event loop and returns its result;
-// a failure thrown by the task is rethrown.
+// a failure thrown by the task is rethrown here (QCoro's waitFor alone never returns from a task
+// that throws).
 template <typename T>
 T runTask(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr failure;
+    std::optional<T> value;
+    auto wrapper = [](QCoro::Task<T> inner, std::exception_ptr* error, std::optional<T>* out) -> QCoro::Task<> {
+        try {
+            out->emplace(co_await std::move(inner));
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper(std::move(task), &failure, &value));
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
 }
-inline void runTask(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+
+inline void runTask(QCoro::Task<> task)
+{
+    std::exception_ptr failure;
+    auto wrapper = [](QCoro::Task<> inner, std::exception_ptr* error) -> QCoro::Task<> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            *error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper(std::move(task), &failure));
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 // The shared corpus of real-world files; empty when it is not there.
 QString corpusDir();
+// Files of the corpus below `subdir` matching the name filters, in a stable order. Folders whose
+// files come from other player applications are never read: m3u/iptvnator,
+// xtream/alessiocastro-iptv-webapp and xtream/xstreamflex.
+QStringList corpusFiles(const QString& subdir, const QStringList& nameFilters);
+bool isExcludedCorpusPath(const QString& path);
 // Skips the current test when the corpus folder is absent.
 #define NUVARO_REQUIRE_CORPUS()                                             \
     do {                                                                    \

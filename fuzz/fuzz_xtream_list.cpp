@@ -1,0 +1,34 @@
+// The Xtream list decoder on arbitrary bytes, checked against a whole-document parse: it must
+// accept exactly the arrays of objects and hand back each object unchanged.
+// fuzz-sources: src/sourcekit/xtream_list.cpp
+// fuzz-libs: Qt6::Core nlohmann_json::nlohmann_json
+
+#include "sourcekit/iptv_exception.h"
+#include "sourcekit/xtream_list.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace nuvaro;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const Json whole = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    bool listOfObjects = whole.is_array();
+    if (listOfObjects)
+        for (const Json& element : whole)
+            listOfObjects = listOfObjects && element.is_object();
+    try {
+        const XtreamList list = XtreamList::index(bytes);
+        if (!listOfObjects || list.size() != qsizetype(whole.size()))
+            std::abort();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.object(i) != whole[size_t(i)])
+                std::abort();
+    } catch (const IptvException& e) {
+        if (listOfObjects || e.code() != QLatin1String("invalid_provider_response"))
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Rules over group (category) names: adult groups, the country or language of a group, the
+// display order of a page's groups, the viewer's country and the Swedish live channel order.
+// All pure and synchronous.
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace nuvaro {
+
+bool adultCategory(const QString& name);
+int categoryRank(const QString& name, const QString& country, const std::optional<QString>& kind);
+std::optional<QString> categoryCountry(const QString& name);
+QStringList orderCategories(const QStringList& groups, const QString& country, const std::optional<QString>& kind,
+                            const QSet<QString>& pinned, const QMap<QString, qint64>& usage);
+QString preferredCountry(const QString& setting, const std::optional<QString>& region, const QString& language);
+// An ORDER BY expression over the column name, without bound values.
+const QString& swedishLiveChannelOrderSql();
+
+namespace category_detail {
+QString words(const QString& name);
+bool matches(const QString& name, const QString& word);
+bool foreignLanguage(const QString& name);
+bool isCountryName(const QString& name, const QString& country);
+}  // namespace category_detail
+
+}  // namespace nuvaro

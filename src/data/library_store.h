@@ -1,0 +1,123 @@
+#pragma once
+// The one facade over the library database. Every operation is asynchronous: its statements
+// run one at a time on the database's background connection, and unsealing of the rows it
+// reads runs there too, so the interface thread never waits for SQLite or the cipher.
+
+#include "base/clock.h"
+#include "data/library_database.h"
+#include "data/library_records.h"
+#include "data/secret_vault.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace nuvaro {
+
+// Named parameters of LibraryStore::channels (use designated initialisers).
+struct ChannelQuery {
+    std::optional<QString> channelId = std::nullopt;
+    bool favorites = false;
+    std::optional<QString> group = std::nullopt;
+    QStringList groupOrder = {};
+    bool includeAdult = false;
+    std::optional<QString> kind = std::nullopt;
+    int limit = 100;
+    std::optional<QString> liveCountry = std::nullopt;
+    int offset = 0;
+    bool recent = false;
+    QString search = {};
+    std::optional<QString> sourceId = std::nullopt;
+};
+
+class LibraryStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int historyRevision READ historyRevision NOTIFY historyRevisionChanged)
+public:
+    struct OpenOptions {
+        // The key store of the vault; null: the process-wide vault over the platform's store.
+        KeychainStore* keychain = nullptr;
+        std::shared_ptr<Clock> clock;
+    };
+
+    // Opens library.sqlite in the data folder (NUVARO_DATA_DIR when set and not empty, else the
+    // user's application data folder), then the vault. The database file itself is opened,
+    // created or upgraded by the first statement (count, as start-up runs it).
+    static QCoro::Task<std::unique_ptr<LibraryStore>> open();
+    static QCoro::Task<std::unique_ptr<LibraryStore>> open(OpenOptions options);
+    // The data folder as open() finds it ("" when the platform gives none).
+    static QString dataFolder();
+
+    LibraryStore(std::unique_ptr<LibraryDatabase> database, std::shared_ptr<SecretVault> vault,
+                 std::shared_ptr<Clock> clock = nullptr);
+    ~LibraryStore() override;
+
+    LibraryDatabase& database() { return *database_; }
+    SecretVault& vault() { return *vault_; }
+    const std::shared_ptr<SecretVault>& sharedVault() const { return vault_; }
+    Clock& clock() const { return *clock_; }
+    int activeReaders() const { return activeReaders_; }
+    int historyRevision() const { return historyRevision_; }
+
+    // Runs the body with activeReaders one higher (a running bulk replacement waits between its
+    // steps meanwhile). The body's failure passes on; the count is restored either way.
+    template <typename F>
+    auto priority(F body) -> std::invoke_result_t<F&>
+    {
+        ++activeReaders_;
+        ReaderCount guard{activeReaders_};
+        co_return co_await body();
+    }
+
+    QCoro::Task<std::optional<QString>> preference(QString key);
+    QCoro::Task<> setPreference(QString key, QString value);
+    QCoro::Task<QList<Source>> sources();
+    QCoro::Task<qint64> count();
+    QCoro::Task<> remove(QString sourceId);
+    QCoro::Task<> resetLibrary();
+    QCoro::Task<bool> secretsReadable();
+
+    QCoro::Task<QList<LibraryChannel>> channels(ChannelQuery query = {});
+    QCoro::Task<QStringList> groups(std::optional<QString> kind = std::nullopt);
+    QCoro::Task<QMap<QString, qint64>> categoryUsage(std::optional<QString> kind = std::nullopt);
+    // The pinned group names of a kind ("live", "vod", "series", "other"), in stored order.
+    QCoro::Task<QStringList> pinnedCategories(QString kind);
+    QCoro::Task<> savePinnedCategories(QString kind, QStringList names);
+
+    // The SELECT and its bound values that channels() runs, for the given adult groups.
+    struct BuiltQuery {
+        QString sql;
+        QList<QVariant> values;
+    };
+    static BuiltQuery buildChannelQuery(const ChannelQuery& query, const QStringList& adultGroups);
+    // The entry of one row of "SELECT * FROM channels" (unsealed with the vault).
+    static LibraryChannel readChannel(const SqlStatement& row, const SecretVault& vault);
+    // The JSON text of an entry's channel secret record.
+    static std::string secretRecord(const LibraryChannel& channel);
+
+signals:
+    void historyRevisionChanged(int revision);
+
+protected:
+    void bumpHistoryRevision();
+
+private:
+    struct ReaderCount {
+        int& n;
+        ~ReaderCount() { --n; }
+    };
+
+    std::unique_ptr<LibraryDatabase> database_;
+    std::shared_ptr<SecretVault> vault_;
+    std::shared_ptr<Clock> clock_;
+    int activeReaders_ = 0;
+    int historyRevision_ = 0;
+};
+
+}  // namespace nuvaro
+
+Q_DECLARE_METATYPE(nuvaro::ChannelQuery)

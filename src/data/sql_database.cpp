@@ -1,0 +1,175 @@
+#include "data/sql_database.h"
+
+#include <sqlite3.h>
+
+namespace nuvaro {
+
+SqlDatabase::SqlDatabase(QString path, SqlSchema schema)
+    : path_(std::move(path)), schema_(std::move(schema)), executor_(QStringLiteral("database"))
+{
+}
+
+SqlDatabase::~SqlDatabase()
+{
+    // Jobs still waiting behind a transaction that was never ended run now, in order.
+    {
+        std::lock_guard lock(gateMutex_);
+        held_ = false;
+        for (auto& p : waiting_)
+            executor_.post(std::move(p.job));
+        waiting_.clear();
+    }
+    executor_.post([this]() { connection_.close(); });
+    // executor_ is destroyed first (declared last): it runs the queued jobs and stops.
+}
+
+void SqlDatabase::submit(std::function<void()> job)
+{
+    std::lock_guard lock(gateMutex_);
+    if (held_)
+        waiting_.push_back(Pending{std::move(job), false});
+    else
+        executor_.post(std::move(job));
+}
+
+void SqlDatabase::release()
+{
+    std::lock_guard lock(gateMutex_);
+    held_ = false;
+    while (!waiting_.empty()) {
+        Pending p = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (p.opensTransaction)
+            held_ = true;
+        executor_.post(std::move(p.job));
+        if (held_)
+            break;
+    }
+}
+
+SqlConnection& SqlDatabase::connection()
+{
+    if (closed_)
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    if (connection_.isOpen())
+        return connection_;
+    try {
+        connection_.open(path_);
+        connection_.exec("PRAGMA busy_timeout = 5000");
+        const int stored = connection_.userVersion();
+        if (stored > schema_.version) {
+            // Written by a newer program: re-stamping it would damage what that program keeps.
+            throw CodedError(QStringLiteral("database_too_new"));
+        }
+        if (stored != schema_.version) {
+            SqlTransactionGuard tx(connection_);
+            if (stored == 0) {
+                if (schema_.create)
+                    schema_.create(connection_);
+            } else if (schema_.upgrade) {
+                schema_.upgrade(connection_, stored);
+            }
+            connection_.setUserVersion(schema_.version);
+            tx.commit();
+        }
+        if (schema_.beforeOpen)
+            schema_.beforeOpen(connection_);
+    } catch (...) {
+        connection_.close();
+        throw;
+    }
+    return connection_;
+}
+
+QCoro::Task<std::unique_ptr<SqlTransaction>> SqlDatabase::transaction()
+{
+    auto state = std::make_shared<detail::AsyncState<void>>();
+    std::function<void()> begin = [this, state]() {
+        auto body = [this]() {
+            try {
+                connection().exec("BEGIN");
+            } catch (...) {
+                release();
+                throw;
+            }
+        };
+        state->runJob(body);
+    };
+    {
+        std::lock_guard lock(gateMutex_);
+        if (held_) {
+            waiting_.push_back(Pending{std::move(begin), true});
+        } else {
+            held_ = true;
+            executor_.post(std::move(begin));
+        }
+    }
+    AsyncResult<void> begun(state);
+    co_await begun;
+    co_return std::unique_ptr<SqlTransaction>(new SqlTransaction(*this));
+}
+
+QCoro::Task<> SqlDatabase::close()
+{
+    auto state = std::make_shared<detail::AsyncState<void>>();
+    submit([this, state]() {
+        auto body = [this]() {
+            connection_.close();
+            closed_ = true;
+        };
+        state->runJob(body);
+    });
+    AsyncResult<void> closed(state);
+    co_await closed;
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (!ended_)
+        end(false);
+}
+
+AsyncResult<void> SqlTransaction::commit() { return end(true); }
+AsyncResult<void> SqlTransaction::rollback() { return end(false); }
+
+AsyncResult<void> SqlTransaction::end(bool commit)
+{
+    auto state = std::make_shared<detail::AsyncState<void>>();
+    if (ended_) {
+        auto nothing = []() {};
+        state->runJob(nothing);
+        return AsyncResult<void>(state);
+    }
+    ended_ = true;
+    SqlDatabase* db = &db_;
+    db_.post([db, state, commit]() {
+        auto body = [db, commit]() {
+            struct Release {
+                SqlDatabase* db;
+                ~Release() { db->release(); }
+            } release{db};
+            SqlConnection& c = db->connection_;
+            if (!c.isOpen() || !c.inTransaction())
+                return;
+            if (commit) {
+                try {
+                    c.exec("COMMIT");
+                } catch (...) {
+                    if (c.inTransaction()) {
+                        try {
+                            c.exec("ROLLBACK");
+                        } catch (...) {
+                        }
+                    }
+                    throw;
+                }
+            } else {
+                c.exec("ROLLBACK");
+            }
+        };
+        state->runJob(body);
+    });
+    return AsyncResult<void>(state);
+}
+
+}  // namespace nuvaro

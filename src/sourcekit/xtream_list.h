@@ -1,0 +1,34 @@
+#pragma once
+// A provider's list reply (a JSON array of objects) decoded one object at a time.
+//
+// index() reads the whole reply once with a SAX reader that builds nothing: it checks that the
+// reply is well-formed JSON, that it is an array and that every element is an object, and
+// records where each element lies. object(i) then decodes the i-th element alone, so memory
+// stays at the reply's bytes plus one object, however long the list.
+
+#include "base/json.h"
+
+#include <QByteArray>
+#include <vector>
+
+namespace nuvaro {
+
+class XtreamList {
+public:
+    XtreamList() = default;
+
+    // Fails with IptvException "invalid_provider_response" for malformed JSON, a reply that is
+    // not an array, or an element that is not an object.
+    static XtreamList index(QByteArray reply);
+
+    qsizetype size() const { return qsizetype(spans_.size()); }
+    bool isEmpty() const { return spans_.empty(); }
+    // A fresh copy of the i-th object (0 <= i < size()).
+    Json object(qsizetype i) const;
+
+private:
+    QByteArray reply_;
+    std::vector<std::pair<qint64, qint64>> spans_;  // each element's bytes: begin, end
+};
+
+}  // namespace nuvaro

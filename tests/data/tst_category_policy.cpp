@@ -1,0 +1,163 @@
+#include "data/category_policy.h"
+#include "data/sql.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace nuvaro;
+
+class TestCategoryPolicy : public QObject {
+    Q_OBJECT
+private slots:
+    void adult_data();
+    void adult();
+    void wordsAndMatches();
+    void rank_data();
+    void rank();
+    void order();
+    void country_data();
+    void country();
+    void swedishLiveOrder_data();
+    void swedishLiveOrder();
+};
+
+void TestCategoryPolicy::adult_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("adult");
+    QTest::newRow("adult swim") << "Adult Swim" << false;
+    QTest::newRow("adult swim hd") << "ADULT SWIM HD" << false;
+    QTest::newRow("xxx") << "XXX" << true;
+    QTest::newRow("for adults") << "For Adults" << true;
+    QTest::newRow("vuxen") << "Vuxen" << true;
+    QTest::newRow("vuxenfilm") << "Vuxenfilm" << true;
+    QTest::newRow("erotica") << "Erotica" << true;
+    QTest::newRow("nsfw") << "NSFW" << true;
+    QTest::newRow("kids 18+") << "Kids 18+" << true;
+    QTest::newRow("18 +") << "18 +" << true;
+    QTest::newRow("adultery") << "Adultery drama" << false;
+    QTest::newRow("pornography") << "Pornography docs" << true;
+    QTest::newRow("bar becomes blank") << "Sverige|Vuxen" << true;
+    QTest::newRow("inside a word with å") << QString::fromUtf8("Småxxx") << false;
+    QTest::newRow("before a final newline") << "Film xxx\n" << true;
+    QTest::newRow("newline then letters") << "xxx\nfilm" << true;
+    QTest::newRow("plain") << "Sport" << false;
+}
+
+void TestCategoryPolicy::adult()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, adult);
+    QCOMPARE(adultCategory(name), adult);
+}
+
+void TestCategoryPolicy::wordsAndMatches()
+{
+    QCOMPARE(category_detail::words("SE: Sport|HD"), QStringLiteral("se  sport hd"));
+    QVERIFY(category_detail::matches("SE: Sport|HD", "se"));
+    QVERIFY(category_detail::matches("SE: Sport|HD", "sport"));
+    QVERIFY(!category_detail::matches("Sports", "sport"));
+    QVERIFY(category_detail::matches("EX-YU Kino", "ex yu"));
+    QVERIFY(!category_detail::matches("EX--YU", "ex  yu"));
+}
+
+void TestCategoryPolicy::rank_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<QString>("kind");  // "" = none
+    QTest::addColumn<int>("rank");
+    QTest::newRow("country heading") << "Sverige" << "SE" << "live" << -1;
+    QTest::newRow("own country") << "SE: Nyheter" << "SE" << "live" << 0;
+    QTest::newRow("swedish sport") << "Allsvenskan" << "SE" << "live" << 1;
+    QTest::newRow("nordic neighbour") << "NO: Sport" << "SE" << "live" << 2;
+    QTest::newRow("main country") << "DE: Sport" << "SE" << "live" << 3;
+    QTest::newRow("nothing recognised") << "Misc" << "SE" << "live" << 4;
+    QTest::newRow("foreign language") << "Arabic News" << "SE" << "live" << 6;
+    QTest::newRow("24/7") << "24/7 Series" << "SE" << "live" << 90;
+    QTest::newRow("adult") << "XXX" << "SE" << "live" << 99;
+    QTest::newRow("us films") << "US: Action" << "SE" << "vod" << 1;
+    QTest::newRow("4k films") << "4K Movies" << "SE" << "vod" << 1;
+    QTest::newRow("nordic films") << "Nordic Movies" << "SE" << "vod" << 0;
+    QTest::newRow("kids") << "Kids" << "SE" << "vod" << 4;
+    QTest::newRow("us on a live page") << "USA News" << "SE" << "live" << 5;
+    QTest::newRow("24/7 only on live pages") << "24/7 Series" << "SE" << "series" << 4;
+    QTest::newRow("sport word needs SE") << "Allsvenskan" << "NO" << "live" << 4;
+    QTest::newRow("no kind") << "UK: Drama" << "SE" << "" << 3;
+}
+
+void TestCategoryPolicy::rank()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, country);
+    QFETCH(QString, kind);
+    QFETCH(int, rank);
+    QCOMPARE(categoryRank(name, country, kind.isEmpty() ? std::nullopt : std::optional<QString>(kind)), rank);
+}
+
+void TestCategoryPolicy::order()
+{
+    const QStringList groups{"XXX", "Misc B", "misc a", "SE: Nyheter", "Arabic", "Zeta", "Alpha"};
+    const QSet<QString> pinned{"XXX", "Arabic"};
+    const QMap<QString, qint64> usage{{"Zeta", 5}, {"Alpha", 1}};
+    // Pinned first but adult last; then rank; equal ranks by usage, then lower-case name.
+    QCOMPARE(orderCategories(groups, "SE", QStringLiteral("live"), pinned, usage),
+             QStringList({"Arabic", "SE: Nyheter", "Zeta", "Alpha", "misc a", "Misc B", "XXX"}));
+    QVERIFY(orderCategories({}, "SE", std::nullopt, {}, {}).isEmpty());
+}
+
+void TestCategoryPolicy::country_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("region");  // "-" = absent
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("country");
+    QTest::newRow("setting wins") << "NO" << "DE" << "de" << "NO";
+    QTest::newRow("region upper-cased") << "auto" << "at" << "de" << "AT";
+    QTest::newRow("empty region, language") << "auto" << "" << "nn" << "NO";
+    QTest::newRow("unknown language") << "auto" << "-" << "pt" << "SE";
+    QTest::newRow("english") << "auto" << "-" << "en" << "US";
+}
+
+void TestCategoryPolicy::country()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, region);
+    QFETCH(QString, language);
+    QFETCH(QString, country);
+    QCOMPARE(preferredCountry(setting, region == "-" ? std::nullopt : std::optional<QString>(region), language), country);
+}
+
+void TestCategoryPolicy::swedishLiveOrder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("rank");
+    QTest::newRow("SVT1 HD") << "SVT1 HD" << 0;
+    QTest::newRow("SE: SVT 1") << "SE: SVT 1" << 0;
+    QTest::newRow("SVT1 FHD") << "SVT1 FHD" << 0;
+    QTest::newRow("SVT1.HD") << "SVT1.HD" << 0;
+    QTest::newRow("SVT Två lower å") << QString::fromUtf8("SVT två") << 1;
+    QTest::newRow("TV4 Sverige") << "TV4 Sverige" << 3;
+    QTest::newRow("Kanal 5 HD") << "Kanal 5 HD" << 4;
+    QTest::newRow("Eurosport") << "Eurosport" << 11;
+    QTest::newRow("Eurosport 2") << "Eurosport 2" << 12;
+    QTest::newRow("SVT24") << "SVT24" << 20;
+}
+
+void TestCategoryPolicy::swedishLiveOrder()
+{
+    QFETCH(QString, name);
+    QFETCH(int, rank);
+    // The expression runs in SQLite itself, as the entry query uses it.
+    QTemporaryDir dir;
+    SqlConnection c;
+    c.open(dir.filePath("order.sqlite"));
+    c.exec("CREATE TABLE t (name TEXT)");
+    c.prepare("INSERT INTO t VALUES(?)").bindAll(name).exec();
+    SqlStatement st = c.prepare(("SELECT " + swedishLiveChannelOrderSql() + " FROM t").toStdString());
+    QVERIFY(st.step());
+    QCOMPARE(int(st.int64(0)), rank);
+}
+
+QTEST_GUILESS_MAIN(TestCategoryPolicy)
+#include "tst_category_policy.moc"

@@ -1,0 +1,269 @@
+#include "data/category_policy.h"
+#include "support/library_fixtures.h"
+
+#include <QTest>
+
+using namespace nuvaro;
+using namespace nuvaro::test;
+
+namespace {
+
+LibraryChannel entry(const QString& id, const QString& name, const QString& group, const QString& kind = "live")
+{
+    return makeChannel(id, name, group, kind, "s1");
+}
+
+}  // namespace
+
+class TestLibraryQueries : public QObject {
+    Q_OBJECT
+private slots:
+    void filters_data();
+    void filters();
+    void entriesComeBackWhole();
+    void searchEscapesLikeCharacters_data();
+    void searchEscapesLikeCharacters();
+    void adultGroupLimit();
+    void groupOrder();
+    void swedishOrder();
+    void recent();
+    void groupsAndUsage();
+    void builtStatement();
+};
+
+// One library, many queries: each row names the query and the ids it must yield, in order.
+void TestLibraryQueries::filters_data()
+{
+    QTest::addColumn<ChannelQuery>("query");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("default: adult left out, name order") << ChannelQuery{} << QStringList{"f1", "l1", "s1x", "l2", "l3", "v1"};
+    QTest::newRow("include adult") << ChannelQuery{.includeAdult = true}
+                                   << QStringList{"f1", "l1", "s1x", "l2", "l3", "v1", "x1", "x2"};
+    QTest::newRow("kind") << ChannelQuery{.kind = QStringLiteral("vod")} << QStringList{"v1"};
+    QTest::newRow("group") << ChannelQuery{.group = QStringLiteral("News")} << QStringList{"l1", "l2"};
+    QTest::newRow("adult group asked for by name") << ChannelQuery{.group = QStringLiteral("XXX")} << QStringList{};
+    QTest::newRow("favourites exclude adult") << ChannelQuery{.favorites = true} << QStringList{"f1"};
+    QTest::newRow("favourites with adult") << ChannelQuery{.favorites = true, .includeAdult = true}
+                                           << QStringList{"f1", "x1"};
+    QTest::newRow("source") << ChannelQuery{.sourceId = QStringLiteral("s2")} << QStringList{"s1x"};
+    QTest::newRow("one id") << ChannelQuery{.channelId = QStringLiteral("l2")} << QStringList{"l2"};
+    QTest::newRow("search ignores ASCII case") << ChannelQuery{.search = QStringLiteral("alpha")} << QStringList{"l1"};
+    QTest::newRow("paging") << ChannelQuery{.limit = 2, .offset = 2} << QStringList{"s1x", "l2"};
+    QTest::newRow("limit 0") << ChannelQuery{.limit = 0} << QStringList{};
+    // Equal names fall back to id order.
+    QTest::newRow("ties by id") << ChannelQuery{.search = QStringLiteral("Same")} << QStringList{"l2", "l3"};
+}
+
+void TestLibraryQueries::filters()
+{
+    QFETCH(ChannelQuery, query);
+    QFETCH(QStringList, ids);
+    LibraryFixture f;
+    LibraryChannel fav = entry("f1", "A Fav", "Sport");
+    fav.favorite = true;
+    LibraryChannel adultFav = entry("x1", "Z Adult", "XXX");
+    adultFav.favorite = true;
+    f.insert(makeSource("s1"), {fav, entry("l1", "ALPHA", "News"), entry("l3", "Same", "Sport"),
+                                entry("l2", "Same", "News"), entry("v1", "Vod", "Films", "vod"), adultFav,
+                                entry("x2", "Z2", "For Adults", "vod")});
+    f.insert(makeSource("s2"), {makeChannel("s1x", "Other", "Misc", "live", "s2")});
+    QCOMPARE(f.ids(query), ids);
+}
+
+void TestLibraryQueries::entriesComeBackWhole()
+{
+    LibraryFixture f;
+    LibraryChannel full = entry("e1", "Entry", "G", "series");
+    full.url = "http://127.0.0.1:9/series/1";
+    full.tvg = "tvg.1";
+    full.logo = "http://127.0.0.1:9/logo.png";
+    full.ref = "77";
+    full.headers = {{"User-Agent", "UA"}, {"Referer", "http://r"}};
+    full.metadata = MediaMetadata::fromMap(Json{{"plot", "Plot"}, {"year", "2001"}});
+    full.favorite = true;
+    full.positionMs = 1234;
+    full.seenAt = 99;
+    full.seriesId = "never stored";
+    LibraryChannel bare = entry("e2", "Bare", "");
+    f.insert(makeSource("s1"), {full, bare});
+
+    const auto got = f.channels({.channelId = QStringLiteral("e1")});
+    QCOMPARE(got.size(), 1);
+    const LibraryChannel& c = got.first();
+    QCOMPARE(c.url, full.url);
+    QCOMPARE(c.tvg, full.tvg);
+    QCOMPARE(c.logo, full.logo);
+    QCOMPARE(c.ref, full.ref);
+    QCOMPARE(c.headers, full.headers);
+    QVERIFY(c.metadata == full.metadata);
+    QCOMPARE(c.kind, QStringLiteral("series"));
+    QVERIFY(c.favorite);
+    QCOMPARE(c.positionMs, qint64(1234));
+    QCOMPARE(c.seenAt, qint64(99));
+    QVERIFY(!c.seriesId);
+    QVERIFY(c.isSeriesFolder());
+
+    // The stored record: no "metadata" key when empty, null logo and reference.
+    const Json record = Json::parse(LibraryStore::secretRecord(bare));
+    QVERIFY(!record.contains("metadata"));
+    QVERIFY(record.at("logo").is_null());
+    QVERIFY(record.at("ref").is_null());
+    QVERIFY(record.at("headers").is_object());
+    const auto b = f.channels({.channelId = QStringLiteral("e2")});
+    QCOMPARE(b.first().group, QString());
+    QVERIFY(!b.first().logo && !b.first().ref && b.first().metadata.isEmpty());
+
+    // A sealed record moved to another row does not open there.
+    f.store().database().runBlocking(
+        [](SqlConnection& c) { c.exec("UPDATE channels SET secret=(SELECT secret FROM channels WHERE id='e1') WHERE id='e2'"); });
+    QVERIFY_THROWS_EXCEPTION(CodedError, f.channels({.channelId = QStringLiteral("e2")}));
+    QCOMPARE(f.channels({.channelId = QStringLiteral("e1")}).size(), 1);
+}
+
+void TestLibraryQueries::searchEscapesLikeCharacters_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("percent") << "50%" << QStringList{"pct"};
+    QTest::newRow("underscore") << "a_b" << QStringList{"und"};
+    QTest::newRow("backslash") << "c\\d" << QStringList{"bsl"};
+    QTest::newRow("all three") << "%_\\" << QStringList{"all"};
+    QTest::newRow("lower matches upper") << "news" << QStringList{"up"};
+}
+
+void TestLibraryQueries::searchEscapesLikeCharacters()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, ids);
+    LibraryFixture f;
+    f.insert(makeSource("s1"), {entry("pct", "Up 50% off", "G"), entry("pctx", "Up 50 off", "G"),
+                                entry("und", "x a_b y", "G"), entry("undx", "x axb y", "G"),
+                                entry("bsl", "c\\d", "G"), entry("bslx", "cd", "G"), entry("all", "1%_\\2", "G"),
+                                entry("up", "NEWS 24", "G")});
+    QCOMPARE(f.ids({.search = search}), ids);
+}
+
+void TestLibraryQueries::adultGroupLimit()
+{
+    for (int adultGroups : {500, 501}) {
+        LibraryFixture f;
+        QList<LibraryChannel> rows{entry("ok", "Match", "Films", "vod"), entry("other", "Match", "Live", "live")};
+        for (int i = 0; i < adultGroups; ++i)
+            rows << entry(QStringLiteral("x%1").arg(i), "Match", QStringLiteral("XXX %1").arg(i), "vod");
+        f.insert(makeSource("s1"), rows);
+        // Only the vod groups count for a vod query.
+        const QStringList got = f.ids({.kind = QStringLiteral("vod"), .search = QStringLiteral("Match")});
+        QCOMPARE(got, adultGroups == 500 ? QStringList{"ok"} : QStringList{});
+        // Live entries are unaffected: no adult group of that kind.
+        QCOMPARE(f.ids({.kind = QStringLiteral("live")}), QStringList{"other"});
+        QCOMPARE(f.ids({.includeAdult = true, .kind = QStringLiteral("vod"), .limit = 1000}).size(), adultGroups + 1);
+        // Without a kind all adult groups count.
+        QCOMPARE(f.ids({}).size(), adultGroups == 500 ? 2 : 0);
+    }
+}
+
+void TestLibraryQueries::groupOrder()
+{
+    LibraryFixture f;
+    QStringList order;
+    QList<LibraryChannel> rows;
+    for (int i = 0; i < 100; ++i) {
+        const QString g = QStringLiteral("G%1").arg(i, 3, 10, QLatin1Char('0'));
+        order << g;
+        // Names run against the group order so that only the rank can put them in order.
+        rows << entry(QStringLiteral("e%1").arg(i), QStringLiteral("N%1").arg(999 - i), g);
+    }
+    rows << entry("unlisted", "N500", "Unlisted");
+    f.insert(makeSource("s1"), rows);
+    const QStringList ids = f.ids({.groupOrder = order, .limit = 200});
+    QCOMPARE(ids.size(), 101);
+    for (int i = 0; i < 80; ++i)
+        QCOMPARE(ids[i], QStringLiteral("e%1").arg(i));
+    // Groups 81 to 100 share the last rank with unlisted groups and sort by name.
+    QStringList tail = ids.mid(80);
+    QStringList expected;
+    for (int i = 99; i >= 80; --i)
+        expected << QStringLiteral("e%1").arg(i);
+    expected.prepend("unlisted");  // N500 sorts before N900 … N919
+    QCOMPARE(tail, expected);
+    // With a group, or with the history, the group order has no effect.
+    QCOMPARE(f.ids({.group = QStringLiteral("G005"), .groupOrder = order}), QStringList{"e5"});
+    const QStringList byName = f.ids({.groupOrder = QStringList{}, .limit = 3});
+    QCOMPARE(byName, QStringList({"unlisted", "e99", "e98"}));
+}
+
+void TestLibraryQueries::swedishOrder()
+{
+    LibraryFixture f;
+    f.insert(makeSource("s1"), {entry("a", "Aaa", "G"), entry("tv4", "TV4 Sverige", "G"), entry("svt1", "SVT1 HD", "G"),
+                                entry("k5", "Kanal 5 HD", "G"), entry("vod", "SVT1", "G", "vod")});
+    QCOMPARE(f.ids({.kind = QStringLiteral("live"), .liveCountry = QStringLiteral("SE")}),
+             QStringList({"svt1", "tv4", "k5", "a"}));
+    QCOMPARE(f.ids({.kind = QStringLiteral("live"), .liveCountry = QStringLiteral("NO")}),
+             QStringList({"a", "k5", "svt1", "tv4"}));
+    QCOMPARE(f.ids({.kind = QStringLiteral("vod"), .liveCountry = QStringLiteral("SE")}), QStringList{"vod"});
+    // The Swedish order comes before the group order.
+    QCOMPARE(f.ids({.groupOrder = {"G"}, .kind = QStringLiteral("live"), .liveCountry = QStringLiteral("SE")}).first(),
+             QStringLiteral("svt1"));
+}
+
+void TestLibraryQueries::recent()
+{
+    LibraryFixture f;
+    QList<LibraryChannel> rows;
+    for (int i = 1; i <= 12; ++i) {
+        LibraryChannel c = entry(QStringLiteral("r%1").arg(i), QStringLiteral("R%1").arg(i), "G");
+        c.seenAt = 1000 + i;
+        rows << c;
+    }
+    LibraryChannel adult = entry("x", "X", "XXX");
+    adult.seenAt = 5000;
+    rows << adult << entry("unseen", "U", "G");
+    f.insert(makeSource("s1"), rows);
+    const QStringList newest = f.ids({.recent = true});
+    QCOMPARE(newest.size(), 10);
+    QCOMPARE(newest.first(), QStringLiteral("r12"));
+    QVERIFY(!newest.contains("x"));
+    QCOMPARE(f.ids({.limit = 3, .recent = true}), QStringList({"r12", "r11", "r10"}));
+    // The cap is on the limit: 10 from offset 5 leaves the 7 oldest of the 12.
+    QCOMPARE(f.ids({.limit = 100, .offset = 5, .recent = true}).size(), 7);
+    QVERIFY(f.ids({.offset = 10, .recent = true}).isEmpty());
+    // Neither the group order nor the Swedish order applies to the history.
+    QCOMPARE(f.ids({.groupOrder = {"XXX"}, .includeAdult = true, .kind = QStringLiteral("live"), .limit = 2,
+                    .liveCountry = QStringLiteral("SE"), .recent = true}),
+             QStringList({"x", "r12"}));
+}
+
+void TestLibraryQueries::groupsAndUsage()
+{
+    LibraryFixture f;
+    LibraryChannel a = entry("a", "A", "Sport");
+    a.favorite = true;
+    a.seenAt = 5;
+    LibraryChannel b = entry("b", "B", "Sport");
+    b.favorite = true;
+    LibraryChannel c = entry("c", "C", "", "vod");
+    c.seenAt = 1;
+    f.insert(makeSource("s1"), {a, b, c, entry("d", "D", "News")});
+    QCOMPARE(runTask(f.store().groups()), QStringList({"", "News", "Sport"}));
+    QCOMPARE(runTask(f.store().groups(QStringLiteral("vod"))), QStringList({""}));
+    const auto usage = runTask(f.store().categoryUsage());
+    QCOMPARE(usage.value("Sport"), qint64(7));
+    QCOMPARE(usage.value(""), qint64(1));
+    QCOMPARE(usage.value("News"), qint64(0));
+    QCOMPARE(runTask(f.store().categoryUsage(QStringLiteral("live"))).contains(""), false);
+}
+
+void TestLibraryQueries::builtStatement()
+{
+    const auto built = LibraryStore::buildChannelQuery(
+        {.groupOrder = {"A", "B"}, .kind = QStringLiteral("live"), .search = QStringLiteral("x%_\\")}, {"XXX"});
+    QCOMPARE(built.sql, QStringLiteral("SELECT * FROM channels WHERE name LIKE ? ESCAPE '\\' AND grp NOT IN (?) AND "
+                                       "kind=? ORDER BY CASE grp WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END, name COLLATE "
+                                       "NOCASE,id LIMIT ? OFFSET ?"));
+    QCOMPARE(built.values.first().toString(), QStringLiteral("%x\\%\\_\\\\%"));
+    QCOMPARE(built.values.size(), 7);
+}
+
+QTEST_GUILESS_MAIN(TestLibraryQueries)
+#include "tst_library_queries.moc"
