@@ -1,5 +1,7 @@
 #include "data/refresh_policy.h"
 
+#include "data/library_store.h"
+
 #include <algorithm>
 
 namespace nuvaro {
@@ -52,6 +54,36 @@ QString toString(RefreshInterval interval)
 }
 
 }  // namespace refresh_interval
+
+QCoro::Task<RefreshInterval> RefreshPolicy::load(LibraryStore& store)
+{
+    auto reading = store.preference(intervalKey);
+    const std::optional<QString> stored = co_await reading;
+    co_return refresh_interval::fromKey(stored);
+}
+
+QCoro::Task<> RefreshPolicy::save(LibraryStore& store, RefreshInterval interval)
+{
+    auto writing = store.setPreference(intervalKey, refresh_interval::key(interval));
+    co_await writing;
+}
+
+QCoro::Task<> RefreshPolicy::markDone(LibraryStore& store, qint64 nowMs)
+{
+    auto writing = store.setPreference(lastAtKey, QString::number(nowMs));
+    co_await writing;
+}
+
+QCoro::Task<bool> RefreshPolicy::due(LibraryStore& store, qint64 nowMs)
+{
+    auto readingInterval = store.preference(intervalKey);
+    const std::optional<QString> interval = co_await readingInterval;
+    if (!refresh_interval::duration(refresh_interval::fromKey(interval)))
+        co_return false;
+    auto readingLast = store.preference(lastAtKey);
+    const std::optional<QString> lastAt = co_await readingLast;
+    co_return isDue(interval, lastAt, nowMs);
+}
 
 std::optional<qint64> RefreshPolicy::parseLastAt(const std::optional<QString>& text)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // How often account playlists are brought up to date, and whether an update is due.
 
+#include <QCoroTask>
 #include <QString>
 #include <array>
 #include <chrono>
@@ -30,8 +31,18 @@ QString toString(RefreshInterval interval);
 
 }  // namespace refresh_interval
 
+class LibraryStore;
+
 class RefreshPolicy {
 public:
+    // The stored choice; every 6 hours when none or an unknown one is stored.
+    static QCoro::Task<RefreshInterval> load(LibraryStore& store);
+    static QCoro::Task<> save(LibraryStore& store, RefreshInterval interval);
+    // Remembers nowMs as the time of the last completed update.
+    static QCoro::Task<> markDone(LibraryStore& store, qint64 nowMs);
+    // Whether an update is due at nowMs (see isDue). Storage failures pass through.
+    static QCoro::Task<bool> due(LibraryStore& store, qint64 nowMs);
+
     static inline const QString intervalKey = QStringLiteral("refresh.interval");
     static inline const QString lastAtKey = QStringLiteral("refresh.lastAt");
     // Times are representable within 100,000,000 days either side of the epoch.

@@ -1,6 +1,9 @@
 #include "data/title_key.h"
 
+#include "data/library_store.h"
+
 #include <QRegularExpression>
+#include <QSet>
 
 namespace nuvaro {
 
@@ -55,6 +58,59 @@ TitleKey titleKey(const QString& name)
     text.replace(p.separators, QStringLiteral(" "));
     result.key = text.trimmed();
     return result;
+}
+
+int SiblingMetadata::score(const MediaMetadata& m)
+{
+    return (m.plot() ? 4 : 0) + (m.backdrop() ? 2 : 0) + (m.cast() ? 1 : 0) + (m.genre() ? 1 : 0) +
+           (m.rating() ? 1 : 0) + (m.year() ? 1 : 0);
+}
+
+MediaMetadata SiblingMetadata::best(const LibraryChannel& entry, const MediaMetadata& metadata,
+                                    const QList<LibraryChannel>& candidates)
+{
+    const TitleKey own = titleKey(entry.name);
+    MediaMetadata best = metadata;
+    int bestScore = score(metadata);
+    for (const LibraryChannel& candidate : candidates) {
+        if (candidate.id == entry.id)
+            continue;
+        const TitleKey other = titleKey(candidate.name);
+        if (other.key != own.key)
+            continue;
+        QSet<int> years;
+        for (const std::optional<int>& y : {own.year, other.year, metadata.year(), candidate.metadata.year()})
+            if (y)
+                years.insert(*y);
+        if (years.size() >= 2)
+            continue;
+        // Always merged into the given value, so the result borrows from one sibling only.
+        const MediaMetadata merged = candidate.metadata.merge(metadata);
+        const int mergedScore = score(merged);
+        if (mergedScore > bestScore) {
+            best = merged;
+            bestScore = mergedScore;
+        }
+    }
+    return best;
+}
+
+QCoro::Task<MediaMetadata> SiblingMetadata::withSiblingMetadata(LibraryStore& store, LibraryChannel entry,
+                                                                MediaMetadata metadata)
+{
+    if (metadata.plot() && metadata.backdrop() && metadata.genre())
+        co_return metadata;
+    const TitleKey key = titleKey(entry.name);
+    if (key.key.size() < 2)
+        co_return metadata;
+    const QString firstWord = key.key.section(u' ', 0, 0);
+    auto querying = store.channels(ChannelQuery{.includeAdult = true,
+                                                .kind = entry.kind,
+                                                .limit = 60,
+                                                .search = firstWord,
+                                                .sourceId = entry.sourceId});
+    const QList<LibraryChannel> candidates = co_await querying;
+    co_return best(entry, metadata, candidates);
 }
 
 }  // namespace nuvaro

@@ -1,4 +1,5 @@
 #include "data/refresh_policy.h"
+#include "support/library_fixtures.h"
 
 #include <QTest>
 
@@ -17,6 +18,7 @@ private slots:
     void fromKey();
     void due_data();
     void due();
+    void storedInTheLibrary();
 };
 
 void TestRefreshPolicy::keysAndForms()
@@ -91,6 +93,33 @@ void TestRefreshPolicy::due()
     QFETCH(std::optional<QString>, lastAt);
     QFETCH(bool, due);
     QCOMPARE(RefreshPolicy::isDue(interval, lastAt, now), due);
+}
+
+void TestRefreshPolicy::storedInTheLibrary()
+{
+    test::LibraryFixture library;
+    LibraryStore& store = library.store();
+    QCOMPARE(test::runTask(RefreshPolicy::load(store)), RefreshInterval::every6h);
+    QVERIFY(test::runTask(RefreshPolicy::due(store, now)));
+
+    for (RefreshInterval member : refresh_interval::all) {
+        test::runTask(RefreshPolicy::save(store, member));
+        QCOMPARE(test::runTask(store.preference("refresh.interval")), refresh_interval::key(member));
+        QCOMPARE(test::runTask(RefreshPolicy::load(store)), member);
+        // Just done: due for no member.
+        test::runTask(RefreshPolicy::markDone(store, now));
+        QVERIFY(!test::runTask(RefreshPolicy::due(store, now)));
+    }
+    QCOMPARE(test::runTask(store.preference("refresh.lastAt")), QString::number(now));
+
+    // A stored time beyond the range of times counts as never done, on every later check.
+    test::runTask(RefreshPolicy::save(store, RefreshInterval::every1h));
+    test::runTask(store.setPreference("refresh.lastAt", "99999999999999999999"));
+    QVERIFY(test::runTask(RefreshPolicy::due(store, now)));
+    QVERIFY(test::runTask(RefreshPolicy::due(store, now + 1)));
+    test::runTask(RefreshPolicy::markDone(store, now));
+    QVERIFY(!test::runTask(RefreshPolicy::due(store, now + 1)));
+    QVERIFY(test::runTask(RefreshPolicy::due(store, now + 3'600'000)));
 }
 
 QTEST_GUILESS_MAIN(TestRefreshPolicy)

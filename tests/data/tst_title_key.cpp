@@ -1,4 +1,6 @@
+#include "data/category_policy.h"
 #include "data/title_key.h"
+#include "support/library_fixtures.h"
 
 #include <QTest>
 #include <QtConcurrent>
@@ -12,7 +14,40 @@ private slots:
     void keys();
     void sameTitleAcrossProviders();
     void usableFromSeveralThreads();
+    void siblingFromTheLibrary();
+    void siblingChoice();
+    void noSearchWhenComplete();
 };
+
+namespace {
+
+MediaMetadata meta(std::initializer_list<const char*> fields, std::optional<int> year = std::nullopt)
+{
+    MediaMetadata::Fields f;
+    for (const char* name : fields) {
+        const QString n = QString::fromLatin1(name);
+        if (n == "plot") f.plot = "A plot";
+        if (n == "cast") f.cast = "Someone";
+        if (n == "director") f.director = "Director";
+        if (n == "genre") f.genre = "Drama";
+        if (n == "poster") f.poster = "http://img.example/p.jpg";
+        if (n == "backdrop") f.backdrop = "http://img.example/b.jpg";
+        if (n == "rating") f.rating = 7.5;
+        if (n == "minutes") f.minutes = 120;
+    }
+    f.year = year;
+    return MediaMetadata(f);
+}
+
+LibraryChannel film(const QString& id, const QString& name, const MediaMetadata& m, const QString& kind = "vod",
+                    const QString& source = "src", const QString& group = "Films")
+{
+    LibraryChannel c = test::makeChannel(id, name, group, kind, source);
+    c.metadata = m;
+    return c;
+}
+
+}  // namespace
 
 void TestTitleKey::keys_data()
 {
@@ -86,6 +121,65 @@ void TestTitleKey::usableFromSeveralThreads()
         return k.key == QStringLiteral("title %1").arg(i) && k.year == 2001;
     });
     QVERIFY(!ok.contains(false));
+}
+
+void TestTitleKey::siblingFromTheLibrary()
+{
+    test::LibraryFixture library;
+    QVERIFY(adultCategory("XXX Adult"));
+    const LibraryChannel entry = film("e", "EN - Dune (2021)", meta({"plot"}));
+    library.insert(test::makeSource("src"), {
+        entry,
+        film("series", "Dune (2021)", meta({"plot", "cast", "genre", "backdrop", "rating"}), "series"),
+        film("year", "Dune (2003)", meta({"plot", "cast", "genre", "backdrop", "rating"})),
+        film("other key", "Dune Part Two (2021)", meta({"plot", "cast", "genre", "backdrop", "rating"})),
+        // Found although its group is an adult one; it adds backdrop and genre.
+        film("sibling", "Dune [4K] (2021)", meta({"backdrop", "genre", "poster", "director"}), "vod", "src", "XXX Adult"),
+    });
+    library.insert(test::makeSource("other"),
+                   {film("elsewhere", "Dune (2021)", meta({"cast", "genre", "backdrop", "rating"}), "vod", "other")});
+
+    const MediaMetadata result =
+        test::runTask(SiblingMetadata::withSiblingMetadata(library.store(), entry, entry.metadata));
+    QCOMPARE(result, meta({"plot", "backdrop", "genre", "poster", "director"}));
+
+    // A name whose key is shorter than two characters: no search.
+    const LibraryChannel shortName = film("x", "X (2022)", meta({}));
+    QCOMPARE(test::runTask(SiblingMetadata::withSiblingMetadata(library.store(), shortName, shortName.metadata)),
+             shortName.metadata);
+}
+
+void TestTitleKey::siblingChoice()
+{
+    const LibraryChannel entry = film("e", "Film (2004)", meta({"plot", "backdrop"}));
+    const MediaMetadata given = entry.metadata;
+    // Metadata's year disagreeing with the entry's year tag skips the candidate.
+    QCOMPARE(SiblingMetadata::best(entry, given, {film("a", "Film", meta({"genre"}, 2003))}), given);
+    // The entry itself is never its own sibling.
+    QCOMPARE(SiblingMetadata::best(entry, given, {film("e", "Film", meta({"genre"}))}), given);
+    // Equal scores: the first candidate stays; a better one later wins.
+    const QList<LibraryChannel> tie = {film("a", "Film [HD]", meta({"cast"})), film("b", "Film", meta({"rating"})),
+                                       film("c", "FILM (2004)", meta({"genre", "cast"}, 2004))};
+    QCOMPARE(SiblingMetadata::best(entry, given, tie.mid(0, 2)), meta({"plot", "backdrop", "cast"}));
+    QCOMPARE(SiblingMetadata::best(entry, given, tie), meta({"plot", "backdrop", "genre", "cast"}, 2004));
+    // Only absent fields are taken, and from one sibling only.
+    const MediaMetadata own = meta({"plot"}, 2004);
+    const QList<LibraryChannel> two = {film("a", "Film", meta({"backdrop", "plot", "minutes"})),
+                                       film("b", "Film", meta({"genre"}))};
+    QCOMPARE(SiblingMetadata::best(entry, own, two), meta({"plot", "backdrop", "minutes"}, 2004));
+    QCOMPARE(SiblingMetadata::score(meta({"plot", "backdrop", "cast", "genre", "rating"}, 2000)), 10);
+}
+
+void TestTitleKey::noSearchWhenComplete()
+{
+    test::LibraryFixture library;
+    const LibraryChannel entry = film("e", "Film", meta({"plot", "backdrop", "genre"}));
+    library.insert(test::makeSource("src"), {entry, film("a", "Film", meta({"cast", "rating"}, 2000))});
+    QCOMPARE(test::runTask(SiblingMetadata::withSiblingMetadata(library.store(), entry, entry.metadata)), entry.metadata);
+    // Missing a genre, it searches and takes even a sibling that adds only cast and rating.
+    const MediaMetadata partial = meta({"plot", "backdrop"});
+    QCOMPARE(test::runTask(SiblingMetadata::withSiblingMetadata(library.store(), entry, partial)),
+             meta({"plot", "backdrop", "cast", "rating"}, 2000));
 }
 
 QTEST_GUILESS_MAIN(TestTitleKey)
