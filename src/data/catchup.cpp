@@ -100,14 +100,6 @@ QHash<QString, std::chrono::minutes>& offsets()
     return map;
 }
 
-QString configText(const Source& source, const char* key)
-{
-    const Json* value = member(source.config, key);
-    if (!value || !value->is_string())
-        throw CodedError(QStringLiteral("invalid_source_config"));
-    return toQString(value->get<std::string>());
-}
-
 }  // namespace
 
 QString CatchupInfo::ref() const
@@ -303,8 +295,8 @@ QCoro::Task<std::optional<QString>> Catchup::xtream(LibraryChannel live, Source 
         co_return std::nullopt;
     const QString streamId = match.captured(1);
 
-    const QUrl server = PlaylistImporter::validatedUrl(configText(source, "server"));
-    XtreamUrls urls(XtreamCredentials({server, configText(source, "username"), configText(source, "password")}));
+    const QUrl server = PlaylistImporter::validatedUrl(PlaylistImporter::configText(source.config, "server"));
+    XtreamUrls urls(XtreamCredentials({server, PlaylistImporter::configText(source.config, "username"), PlaylistImporter::configText(source.config, "password")}));
 
     auto asking = serverOffset(urls);
     const std::chrono::minutes offset = co_await asking;
