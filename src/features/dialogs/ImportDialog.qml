@@ -27,9 +27,17 @@ Route {
     function submit() {
         importState.submit(nameField.text, addressField.text, userField.text, passwordField.text)
     }
+    function message(key) {
+        switch (key) {
+        case "requiredField": return L10n.t.requiredField
+        case "invalidUrl": return L10n.t.invalidUrl
+        case "noFile": return L10n.t.noFile
+        case "importError": return L10n.t.importError
+        }
+        return ""
+    }
     function fieldError(field) {
-        const key = importState.fieldErrors[field]
-        return key ? L10n.t[key] : ""
+        return route.message(importState.fieldErrors[field] || "")
     }
     // Moves on from a field whose keyboard action was used.
     function nextFrom(node) {
@@ -169,7 +177,7 @@ Route {
                 Text {
                     objectName: "import.error"
                     visible: importState.errorKey.length > 0
-                    text: importState.errorKey.length > 0 ? L10n.t[importState.errorKey] : ""
+                    text: route.message(importState.errorKey)
                     color: Theme.error
                     font.pixelSize: 14
                     wrapMode: Text.Wrap

@@ -26,6 +26,16 @@ Route {
         onSucceeded: route.close(true)
     }
 
+    function message(key) {
+        switch (key) {
+        case "parentalPinInvalid": return L10n.t.parentalPinInvalid
+        case "parentalPinMismatch": return L10n.t.parentalPinMismatch
+        case "parentalPinWrong": return L10n.t.parentalPinWrong
+        case "parentalPinLocked": return L10n.t.parentalPinLocked
+        case "storageError": return L10n.t.storageError
+        }
+        return ""
+    }
     function submit() {
         pinState.submit(currentField.text, newField.text, confirmField.text)
     }
@@ -100,7 +110,7 @@ Route {
                 Text {
                     objectName: "parental.error"
                     visible: pinState.errorKey.length > 0
-                    text: pinState.errorKey.length > 0 ? L10n.t[pinState.errorKey] : ""
+                    text: route.message(pinState.errorKey)
                     color: Theme.error
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
