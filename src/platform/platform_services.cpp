@@ -1,5 +1,6 @@
 #include "platform/platform_services.h"
 
+#include "platform/file_picker.h"
 #include "platform/media_libraries.h"
 #include "platform/platform_registry.h"
 #include "platform/screen_information.h"
@@ -28,6 +29,8 @@ void registerPlatformServices(QQuickView* view)
     registry.registerService(QString::fromLatin1(service::urlLauncher), new UrlLauncher(view));
     // 6. window manager
     registry.registerService(QString::fromLatin1(service::windowManager), new WindowManager(view, view));
+    // The desktop's file dialog, for local playlists and guide files.
+    registry.registerService(QString::fromLatin1(service::filePicker), new FilePicker(view));
 }
 
 }  // namespace nuvaro::platform
