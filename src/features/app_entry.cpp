@@ -1,23 +1,23 @@
 // The application library's entry point, called by the runner with the main window.
 
+#include "features/app/app_main.h"
 #include "platform/app_host.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickView>
+
+#include <exception>
 
 extern "C" Q_DECL_EXPORT bool nuvaroAppEntry(nuvaro::platform::AppHost* host)
 {
     if (!host || !host->view)
         return false;
     QQuickView* view = host->view;
-    // Until start-up is built, the root is an empty window over the dark background.
+    // The window clears to the dark background until the root component is shown.
     view->setColor(QColor(0x07, 0x17, 0x19));
-    auto* component = new QQmlComponent(view->engine(), view);
-    component->setData("import QtQuick\nItem {}\n", QUrl());
-    QObject* root = component->create();
-    if (!root)
-        return false;
-    view->setContent(QUrl(), component, root);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // The start-up continues in the event loop (the library opens on its own thread); the task
+    // lives for the run.
+    static QCoro::Task<> start;
+    start = nuvaro::startApplication(view);
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "appearance/player_preferences.h"
 #include "base/errors.h"
+#include "support/library_fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/test_env.h"
 
@@ -58,6 +59,7 @@ private slots:
     void saveWritesTextsInOrder();
     void failedWriteKeepsMirrors();
     void copyWithChangesOnlyGivenFields();
+    void roundTripThroughLibraryStore();
 };
 
 void TestPlayerPreferences::load_data()
@@ -156,6 +158,24 @@ void TestPlayerPreferences::copyWithChangesOnlyGivenFields()
     PlayerPreferences expected = p;
     expected.clock = true;
     QCOMPARE(q, expected);
+}
+
+void TestPlayerPreferences::roundTripThroughLibraryStore()
+{
+    static_assert(PreferenceStore<LibraryStore>);
+    test::LibraryFixture library;
+    PlayerPreferences p;
+    p.hideSeconds = 8;
+    p.clock = true;
+    p.audioLanguage = QStringLiteral("sv");
+    p.engine = QStringLiteral("mpv");
+    test::runTask(p.save(library.store()));
+    library.reopen();
+    const PlayerPreferences back = test::runTask(PlayerPreferences::load(library.store()));
+    QCOMPARE(back.hideSeconds, 8);
+    QVERIFY(back.clock);
+    QCOMPARE(back.audioLanguage, QStringLiteral("sv"));
+    QCOMPARE(test::runTask(library.store().preference(QStringLiteral("player.hideSeconds"))), std::optional<QString>(QStringLiteral("8")));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerPreferences)

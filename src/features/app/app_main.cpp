@@ -1,0 +1,91 @@
+#include "features/app/app_main.h"
+
+#include "desktop/desktop_window.h"
+#include "features/app/app_state.h"
+#include "features/ui/ui_engine.h"
+#include "l10n/localized_texts.h"
+
+#include "data/library_store.h"
+#include "playback/media_layer.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace nuvaro {
+
+namespace {
+
+void initializeMedia()
+{
+    static const bool ready = initializeMediaLayer();
+    if (!ready)
+        qWarning("the media layer could not be initialised");
+}
+
+// Opens the store and proves it with its first query; none when either fails, with the
+// database closed again.
+QCoro::Task<std::unique_ptr<LibraryStore>> openLibrary(LibraryStore::OpenOptions options)
+{
+    std::unique_ptr<LibraryStore> store;
+    bool failed = false;
+    try {
+        store = co_await LibraryStore::open(options);
+        co_await store->count();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        if (store) {
+            try {
+                co_await store->database().close();
+            } catch (...) {
+            }
+        }
+        store.reset();
+    }
+    co_return store;
+}
+
+}  // namespace
+
+QCoro::Task<> startApplication(QQuickView* view, StartOptions options)
+{
+    QPointer<QQuickView> window(view);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // 1. The toolkit binding: the module on the engine's import path, the texts' QML types.
+    prepareQmlEngine(view->engine());
+    LocalizedTexts::registerQmlTypes();
+    // 2. The media layer, once, before any player.
+    initializeMedia();
+    // 3. The window: shown and focused before the library is opened.
+    co_await DesktopWindow::initialize(view);
+    // 4.–6. The library.
+    std::unique_ptr<LibraryStore> store = co_await openLibrary(options.store);
+    if (!window)
+        co_return;
+    // 7. The root component with the store (or none).
+    QQmlEngine* engine = window->engine();
+    auto* state = new AppState(std::move(store), engine, window);
+    auto* component = new QQmlComponent(engine, QUrl(QString::fromLatin1("qrc:/Nuvaro/Main.qml")), window);
+    QObject* root = component->createWithInitialProperties({{QString::fromLatin1("appState"), QVariant::fromValue(state)}});
+    if (!root) {
+        qWarning("the root component could not be created: %s", qPrintable(component->errorString()));
+        co_return;
+    }
+    QObject::connect(root, &QObject::destroyed, state, [state]() { state->setShown(false); });
+    window->setContent(component->url(), component, root);
+    // The stored appearance is restored after the first frame has been built with the initial one.
+    state->load();
+}
+
+AppState* appStateOf(QQuickView* view)
+{
+    if (!view || !view->rootObject())
+        return nullptr;
+    return qobject_cast<AppState*>(view->rootObject()->property("appState").value<QObject*>());
+}
+
+}  // namespace nuvaro

@@ -1,0 +1,27 @@
+#pragma once
+// Start-up: the toolkit binding and the media layer, the desktop window, the library store
+// (proved by counting its entries; closed again and dropped when that fails), then the root
+// component qrc:/Nuvaro/Main.qml with the application state.
+
+#include "data/library_store.h"
+
+#include <QCoroTask>
+
+class QQuickView;
+
+namespace nuvaro {
+
+class AppState;
+
+struct StartOptions {
+    // How the library store is opened (the key store of its vault; the platform's by default).
+    LibraryStore::OpenOptions store;
+};
+
+// Runs the start-up in the window; completes once the root component is shown. Every failure
+// of the store is handled inside (the storage-error screen).
+QCoro::Task<> startApplication(QQuickView* view, StartOptions options = {});
+// The state of the root shown in a window, or none.
+AppState* appStateOf(QQuickView* view);
+
+}  // namespace nuvaro
