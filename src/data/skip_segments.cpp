@@ -141,6 +141,8 @@ std::optional<SkipAction> skipActionFor(microseconds duration, bool hasNext, boo
 
 SkipLookup::SkipLookup(std::shared_ptr<HttpClient> client) : client_(std::move(client)) {}
 
+SkipLookup SkipLookup::withNewClient() { return SkipLookup(std::make_shared<HttpClient>()); }
+
 QUrl SkipLookup::defaultBaseAddress() { return QUrl(QStringLiteral("https://api.theintrodb.org")); }
 
 QUrl SkipLookup::baseAddress()

@@ -69,6 +69,8 @@ std::optional<SkipAction> skipActionFor(std::chrono::microseconds duration, bool
 class SkipLookup {
 public:
     explicit SkipLookup(std::shared_ptr<HttpClient> client);
+    // A lookup with a new HTTP client of default settings.
+    static SkipLookup withNewClient();
 
     // The ranges of one episode; never fails (every failure gives the empty value). Answers are
     // kept for the whole run, except failures and transient refusals, which are asked again.
