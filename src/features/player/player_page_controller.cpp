@@ -1,6 +1,7 @@
 #include "features/player/player_page_controller.h"
 
 #include "cloud/remote_control.h"
+#include "features/ui/navigator.h"
 #include "platform/wake_lock.h"
 #include "playback/media_layer.h"
 #include "playback/video_view.h"
@@ -781,6 +782,27 @@ QQuickItem* PlayerPageController::attachVideo(QQuickItem* container)
     QObject::connect(container, &QQuickItem::heightChanged, view, [view, container]() { view->setHeight(container->height()); });
     video_ = view;
     return view;
+}
+
+Route* PlayerPageController::push(Navigator* navigator, Setup setup)
+{
+    if (!navigator)
+        return nullptr;
+    auto* controller = new PlayerPageController(std::move(setup));
+    Route* route = navigator->push(QUrl(QStringLiteral("qrc:/Nuvaro/PlayerPage.qml")),
+                                   {{QStringLiteral("controller"), QVariant::fromValue(controller)}}, Route::Page);
+    if (!route) {
+        delete controller;
+        return nullptr;
+    }
+    controller->setParent(route);
+    return route;
+}
+
+void PlayerPageController::closePage(QQuickItem* item)
+{
+    if (Route* route = Route::of(item))
+        route->close();
 }
 
 void PlayerPageController::dispose()

@@ -35,6 +35,8 @@ namespace nuvaro {
 namespace platform {
 class WakeLock;
 }
+class Navigator;
+class Route;
 
 class PlayerPageController : public QObject {
     Q_OBJECT
@@ -84,6 +86,9 @@ public:
     };
 
     explicit PlayerPageController(Setup setup, QObject* parent = nullptr);
+    // Pushes the player page with a new controller as a page route of its own; the controller
+    // lives as long as the route. Null when the page could not be made.
+    static Route* push(Navigator* navigator, Setup setup);
     ~PlayerPageController() override;
 
     // Start-up: remote-control slots, volume, subscriptions, timers, wake lock, preferences,
@@ -115,6 +120,8 @@ public:
     Q_INVOKABLE void skip();
     // The controls' visibility report: moves the subtitles above the panel and back.
     Q_INVOKABLE void setControlsVisible(bool visible, qreal screenWidth);
+    // Closes the page route that holds the item (the back button).
+    Q_INVOKABLE void closePage(QQuickItem* item);
     // Builds the video view into the container, filling it.
     Q_INVOKABLE QQuickItem* attachVideo(QQuickItem* container);
 
