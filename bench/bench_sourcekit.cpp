@@ -10,6 +10,7 @@
 #include "sourcekit/xtream_client.h"
 #include "support/http_test_server.h"
 
+#include "support/test_env.h"
 #include <QCoroTask>
 #include <QFile>
 #include <cstdio>
@@ -83,25 +84,6 @@ int m3uParse500k(const Options& options)
     return nameChars > 0 || entries == 0 ? 0 : 1;
 }
 
-// Runs a task to its end on this thread's event loop; its failure is rethrown.
-template <typename T>
-T settle(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    QCoro::waitFor(wrapper());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
 int downloadBackpressure(const Options&)
 {
     const QString name = QStringLiteral("download-backpressure-200mb");
@@ -116,7 +98,7 @@ int downloadBackpressure(const Options&)
     resetPeakRss();
     const qint64 rssBefore = currentRss();
     const double start = nowSeconds();
-    std::unique_ptr<ByteSource> source = settle(importer.download(server.url(QStringLiteral("/big.m3u"))));
+    std::unique_ptr<ByteSource> source = test::runTask(importer.download(server.url(QStringLiteral("/big.m3u"))));
     qint64 received = 0;
     while (std::optional<QByteArray> chunk = source->next()) {
         received += chunk->size();
@@ -176,7 +158,7 @@ int xtreamDecode500k(const Options& options)
     resetPeakRss();
     const qint64 rssBefore = currentRss();
     const double start = nowSeconds();
-    const XtreamList list = settle(client.list(QStringLiteral("get_vod_streams")));
+    const XtreamList list = test::runTask(client.list(QStringLiteral("get_vod_streams")));
     const double fetched = nowSeconds();
     qint64 ids = 0;
     for (qsizetype i = 0; i < list.size(); ++i) {

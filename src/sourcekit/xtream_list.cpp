@@ -2,105 +2,570 @@
 
 #include "sourcekit/iptv_exception.h"
 
-#include <iterator>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <locale.h>
+#include <stdlib.h>
+#include <string>
 
 namespace nuvaro {
 
 namespace {
 
-// An input iterator whose position the SAX handler can see: begin and end share the reader's
-// cursor, the end one compares by a fixed position.
-struct TrackingIterator {
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    const char** cursor = nullptr;
-    const char* fixed = nullptr;  // set on the end iterator
-
-    const char* position() const { return fixed ? fixed : *cursor; }
-    reference operator*() const { return **cursor; }
-    TrackingIterator& operator++()
+// Bytes that may stand in a string as they are and end nothing: printable ASCII but '"' and '\'.
+struct PlainTable {
+    bool plain[256] = {};
+    constexpr PlainTable()
     {
-        ++*cursor;
-        return *this;
+        for (int c = 0x20; c < 0x80; ++c)
+            plain[c] = c != '"' && c != '\\';
     }
-    TrackingIterator operator++(int)
-    {
-        TrackingIterator before = *this;
-        ++*cursor;
-        return before;
-    }
-    bool operator==(const TrackingIterator& other) const { return position() == other.position(); }
-    bool operator!=(const TrackingIterator& other) const { return !(*this == other); }
 };
+constexpr PlainTable plainTable;
 
-// Checks the shape and records each element's byte range; builds no values.
-class IndexHandler {
+inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+inline int hexValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// strtod in the C locale, whatever locale the application runs in.
+double cLocaleStrtod(const char* text)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtod_l(text, nullptr, cLocale);
+}
+
+// Checks a reply byte by byte, as strictly as the JSON reader does (RFC 8259 grammar, strict
+// UTF-8, paired surrogate escapes, finite numbers), and records the span of each element of the
+// top-level array. Containers are tracked on an explicit stack, so depth costs no recursion.
+class Scanner {
 public:
-    IndexHandler(const char* base, const char** cursor, std::vector<std::pair<qint64, qint64>>& spans)
-        : base_(base), cursor_(cursor), spans_(spans)
+    Scanner(const char* begin, const char* end)
+        : p_(reinterpret_cast<const unsigned char*>(begin)), begin_(p_), end_(reinterpret_cast<const unsigned char*>(end))
     {
     }
 
-    bool null() { return scalar(); }
-    bool boolean(bool) { return scalar(); }
-    bool number_integer(Json::number_integer_t) { return scalar(); }
-    bool number_unsigned(Json::number_unsigned_t) { return scalar(); }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return scalar(); }
-    bool string(Json::string_t&) { return scalar(); }
-    bool binary(Json::binary_t&) { return scalar(); }
-    bool key(Json::string_t&) { return true; }
-
-    bool start_object(std::size_t)
+    bool list(std::vector<std::pair<qint64, qint64>>& spans)
     {
-        if (depth_ == 0)
-            return false;  // the reply itself is an object, not a list
-        if (depth_ == 1) {
-            // The reader has just taken the "{".
-            const qint64 at = qint64(*cursor_ - base_) - 1;
-            if (at < 0 || base_[at] != '{')
+        // A leading byte order mark is skipped; a broken one is an error.
+        if (p_ < end_ && *p_ == 0xEF) {
+            if (end_ - p_ < 3 || p_[1] != 0xBB || p_[2] != 0xBF)
                 return false;
-            begin_ = at;
+            p_ += 3;
         }
-        ++depth_;
-        return true;
-    }
-    bool end_object()
-    {
-        --depth_;
-        if (depth_ == 1) {
-            const qint64 end = qint64(*cursor_ - base_);
-            if (end <= begin_ || base_[end - 1] != '}')
-                return false;
-            spans_.emplace_back(begin_, end);
+        skipSpace();
+        if (!take('['))
+            return false;
+        skipSpace();
+        if (!take(']')) {
+            for (;;) {
+                skipSpace();
+                if (p_ == end_ || *p_ != '{')
+                    return false;  // not an object (or not JSON at all)
+                const qint64 begin = p_ - begin_;
+                if (!value())
+                    return false;
+                spans.emplace_back(begin, p_ - begin_);
+                skipSpace();
+                if (take(']'))
+                    break;
+                if (!take(','))
+                    return false;
+            }
         }
-        return true;
+        skipSpace();
+        // The reader takes a NUL byte for the end of the text, as it does for C strings.
+        return p_ == end_ || *p_ == '\0';
     }
-    bool start_array(std::size_t)
-    {
-        if (depth_ == 1)
-            return false;  // an element that is a list
-        ++depth_;
-        return true;
-    }
-    bool end_array()
-    {
-        --depth_;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
-    bool scalar() { return depth_ >= 2; }  // a scalar reply or element is refused
+    bool take(unsigned char c)
+    {
+        if (p_ < end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
 
-    const char* base_;
-    const char** cursor_;
-    std::vector<std::pair<qint64, qint64>>& spans_;
-    int depth_ = 0;
-    qint64 begin_ = 0;
+    void skipSpace()
+    {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    // One value with everything inside it.
+    bool value()
+    {
+        stack_.clear();
+        for (;;) {
+            skipSpace();
+            if (p_ == end_)
+                return false;
+            switch (*p_) {
+            case '{':
+                ++p_;
+                skipSpace();
+                if (take('}'))
+                    break;
+                stack_.push_back('{');
+                if (!key())
+                    return false;
+                continue;
+            case '[':
+                ++p_;
+                skipSpace();
+                if (take(']'))
+                    break;
+                stack_.push_back('[');
+                continue;
+            case '"':
+                if (!string())
+                    return false;
+                break;
+            case 't':
+                if (!literal("true", 4))
+                    return false;
+                break;
+            case 'f':
+                if (!literal("false", 5))
+                    return false;
+                break;
+            case 'n':
+                if (!literal("null", 4))
+                    return false;
+                break;
+            default:
+                if (!number())
+                    return false;
+                break;
+            }
+            // A value is complete: close the containers it completes.
+            for (;;) {
+                if (stack_.empty())
+                    return true;
+                skipSpace();
+                if (p_ == end_)
+                    return false;
+                const unsigned char c = *p_++;
+                if (c == ',') {
+                    if (stack_.back() == '{' && !key())
+                        return false;
+                    break;
+                }
+                if (c != (stack_.back() == '{' ? '}' : ']'))
+                    return false;
+                stack_.pop_back();
+            }
+        }
+    }
+
+    bool key()
+    {
+        skipSpace();
+        if (p_ == end_ || *p_ != '"' || !string())
+            return false;
+        skipSpace();
+        return take(':');
+    }
+
+    bool literal(const char* word, int length)
+    {
+        if (end_ - p_ < length || std::memcmp(p_, word, size_t(length)) != 0)
+            return false;
+        p_ += length;
+        return true;
+    }
+
+    bool string()
+    {
+        ++p_;  // the opening quote
+        for (;;) {
+            while (p_ < end_ && plainTable.plain[*p_])
+                ++p_;
+            if (p_ == end_)
+                return false;
+            const unsigned char c = *p_;
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                if (!escape())
+                    return false;
+            } else if (c < 0x20) {
+                return false;
+            } else if (!utf8()) {
+                return false;
+            }
+        }
+    }
+
+    // Four hex digits after "\u"; -1 when they are not.
+    int codeUnit()
+    {
+        if (end_ - p_ < 4)
+            return -1;
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(p_[i]);
+            if (digit < 0)
+                return -1;
+            unit = unit * 16 + digit;
+        }
+        p_ += 4;
+        return unit;
+    }
+
+    bool escape()
+    {
+        ++p_;  // the backslash
+        if (p_ == end_)
+            return false;
+        switch (*p_++) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            return true;
+        case 'u': {
+            const int unit = codeUnit();
+            if (unit < 0)
+                return false;
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                return false;  // a low surrogate alone
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+                    return false;
+                p_ += 2;
+                const int low = codeUnit();
+                return low >= 0xDC00 && low <= 0xDFFF;
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // One multi-byte UTF-8 sequence, as RFC 3629 allows it (no overlong forms, no surrogates,
+    // nothing above U+10FFFF).
+    bool utf8()
+    {
+        const unsigned char lead = *p_;
+        unsigned char low = 0x80, high = 0xBF;
+        int tail;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            tail = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            tail = 2;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            tail = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end_ - p_ <= tail)
+            return false;
+        if (p_[1] < low || p_[1] > high)
+            return false;
+        for (int i = 2; i <= tail; ++i)
+            if (p_[i] < 0x80 || p_[i] > 0xBF)
+                return false;
+        p_ += tail + 1;
+        return true;
+    }
+
+    bool number()
+    {
+        const unsigned char* start = p_;
+        take('-');
+        if (p_ == end_ || !isDigit(*p_))
+            return false;
+        if (*p_ == '0')
+            ++p_;
+        else
+            while (p_ < end_ && isDigit(*p_))
+                ++p_;
+        bool exponent = false;
+        if (take('.')) {
+            if (p_ == end_ || !isDigit(*p_))
+                return false;
+            while (p_ < end_ && isDigit(*p_))
+                ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            exponent = true;
+            ++p_;
+            if (!take('+'))
+                take('-');
+            if (p_ == end_ || !isDigit(*p_))
+                return false;
+            while (p_ < end_ && isDigit(*p_))
+                ++p_;
+        }
+        // A number too large for a double is an error; only an exponent or very many digits
+        // can make one.
+        if (exponent || p_ - start > 300) {
+            const std::string text(reinterpret_cast<const char*>(start), size_t(p_ - start));
+            if (!std::isfinite(cLocaleStrtod(text.c_str())))
+                return false;
+        }
+        return true;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* begin_;
+    const unsigned char* end_;
+    std::string stack_;
+};
+
+// Too deep for the builder's recursion; the element is handed to the general reader instead.
+struct TooDeep {};
+
+// Builds one element that the scanner has accepted, so it checks nothing. The values are the
+// ones the JSON reader gives: non-negative integers unsigned, negative ones signed, integers
+// that fit neither and every number with a fraction or exponent real; a repeated key keeps its
+// first place and takes the last value.
+class Builder {
+public:
+    explicit Builder(const char* begin) : p_(begin) {}
+
+    Json value(int depth)
+    {
+        skipSpace();
+        switch (*p_) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"':
+            return Json(string());
+        case 't':
+            p_ += 4;
+            return Json(true);
+        case 'f':
+            p_ += 5;
+            return Json(false);
+        case 'n':
+            p_ += 4;
+            return Json(nullptr);
+        default:
+            return number();
+        }
+    }
+
+private:
+    static constexpr int maxDepth = 200;
+
+    void skipSpace()
+    {
+        while (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')
+            ++p_;
+    }
+
+    Json object(int depth)
+    {
+        if (depth > maxDepth)
+            throw TooDeep{};
+        ++p_;  // {
+        const size_t first = members_.size();
+        skipSpace();
+        if (*p_ != '}') {
+            for (;;) {
+                skipSpace();
+                std::string key = string();
+                skipSpace();
+                ++p_;  // :
+                Json member = value(depth);
+                size_t at = first;
+                while (at < members_.size() && members_[at].first != key)
+                    ++at;
+                if (at < members_.size())
+                    members_[at].second = std::move(member);
+                else
+                    members_.emplace_back(std::move(key), std::move(member));
+                skipSpace();
+                if (*p_++ == '}')
+                    break;
+            }
+        } else {
+            ++p_;
+        }
+        Json result(Json::value_t::object);
+        auto& fields = result.get_ref<Json::object_t&>();
+        fields.reserve(members_.size() - first);
+        for (size_t i = first; i < members_.size(); ++i)
+            fields.emplace_back(std::move(members_[i].first), std::move(members_[i].second));
+        members_.resize(first);
+        return result;
+    }
+
+    Json array(int depth)
+    {
+        if (depth > maxDepth)
+            throw TooDeep{};
+        ++p_;  // [
+        Json result(Json::value_t::array);
+        auto& items = result.get_ref<Json::array_t&>();
+        skipSpace();
+        if (*p_ != ']') {
+            for (;;) {
+                items.push_back(value(depth));
+                skipSpace();
+                if (*p_++ == ']')
+                    break;
+            }
+        } else {
+            ++p_;
+        }
+        return result;
+    }
+
+    int codeUnit()
+    {
+        int unit = 0;
+        for (int i = 0; i < 4; ++i)
+            unit = unit * 16 + hexValue(static_cast<unsigned char>(p_[i]));
+        p_ += 4;
+        return unit;
+    }
+
+    static void appendUtf8(std::string& out, int code)
+    {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+
+    std::string string()
+    {
+        ++p_;  // the opening quote
+        const char* run = p_;
+        while (*p_ != '"' && *p_ != '\\')
+            ++p_;
+        std::string out(run, size_t(p_ - run));
+        while (*p_ != '"') {
+            ++p_;  // the backslash
+            switch (*p_++) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                int code = codeUnit();
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    p_ += 2;  // the "\u" of the low half
+                    code = 0x10000 + ((code - 0xD800) << 10) + (codeUnit() - 0xDC00);
+                }
+                appendUtf8(out, code);
+                break;
+            }
+            default:  // '"', '\\' or '/'
+                out += p_[-1];
+                break;
+            }
+            run = p_;
+            while (*p_ != '"' && *p_ != '\\')
+                ++p_;
+            out.append(run, size_t(p_ - run));
+        }
+        ++p_;  // the closing quote
+        return out;
+    }
+
+    Json number()
+    {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative)
+            ++p_;
+        const char* digits = p_;
+        while (isDigit(static_cast<unsigned char>(*p_)))
+            ++p_;
+        bool real = false;
+        if (*p_ == '.') {
+            real = true;
+            ++p_;
+            while (isDigit(static_cast<unsigned char>(*p_)))
+                ++p_;
+        }
+        if (*p_ == 'e' || *p_ == 'E') {
+            real = true;
+            ++p_;
+            if (*p_ == '+' || *p_ == '-')
+                ++p_;
+            while (isDigit(static_cast<unsigned char>(*p_)))
+                ++p_;
+        }
+        if (!real) {
+            std::uint64_t magnitude = 0;
+            bool fits = p_ - digits <= 20;
+            for (const char* d = digits; fits && d < p_; ++d) {
+                const std::uint64_t digit = std::uint64_t(*d - '0');
+                if (magnitude > (UINT64_MAX - digit) / 10)
+                    fits = false;
+                else
+                    magnitude = magnitude * 10 + digit;
+            }
+            if (fits && !negative)
+                return Json(Json::number_unsigned_t(magnitude));
+            if (fits && magnitude <= std::uint64_t(INT64_MAX) + 1)
+                return Json(Json::number_integer_t(-static_cast<std::int64_t>(magnitude - 1) - 1));
+        }
+        double result = 0;
+        const auto [end, error] = std::from_chars(start, p_, result);
+        if (error != std::errc() || end != p_)
+            result = cLocaleStrtod(std::string(start, p_).c_str());  // underflow: what strtod gives
+        return Json(result);
+    }
+
+    const char* p_;
+    std::vector<std::pair<std::string, Json>> members_;  // of the objects being built, innermost last
 };
 
 }  // namespace
@@ -109,18 +574,8 @@ XtreamList XtreamList::index(QByteArray reply)
 {
     XtreamList list;
     list.reply_ = std::move(reply);
-    const char* base = list.reply_.constData();
-    const char* cursor = base;
-    IndexHandler handler(base, &cursor, list.spans_);
-    TrackingIterator first{&cursor, nullptr};
-    TrackingIterator last{&cursor, base + list.reply_.size()};
-    bool ok = false;
-    try {
-        ok = Json::sax_parse(first, last, &handler);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok)
+    Scanner scanner(list.reply_.constData(), list.reply_.constData() + list.reply_.size());
+    if (!scanner.list(list.spans_))
         throw IptvException(QStringLiteral("invalid_provider_response"));
     list.spans_.shrink_to_fit();
     return list;
@@ -130,7 +585,11 @@ Json XtreamList::object(qsizetype i) const
 {
     const auto& [begin, end] = spans_.at(size_t(i));
     const char* base = reply_.constData();
-    return Json::parse(base + begin, base + end);
+    try {
+        return Builder(base + begin).value(0);
+    } catch (const TooDeep&) {
+        return Json::parse(base + begin, base + end);
+    }
 }
 
 }  // namespace nuvaro

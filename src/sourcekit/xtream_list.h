@@ -1,10 +1,11 @@
 #pragma once
 // A provider's list reply (a JSON array of objects) decoded one object at a time.
 //
-// index() reads the whole reply once with a SAX reader that builds nothing: it checks that the
-// reply is well-formed JSON, that it is an array and that every element is an object, and
-// records where each element lies. object(i) then decodes the i-th element alone, so memory
-// stays at the reply's bytes plus one object, however long the list.
+// index() reads the whole reply once and builds nothing: it checks that the reply is well-formed
+// JSON (as strictly as parseJson), that it is an array and that every element is an object, and
+// records where each element lies. object(i) then decodes the i-th element alone, to the value
+// parseJson would give it, so memory stays at the reply's bytes plus one object, however long
+// the list.
 
 #include "base/json.h"
 

@@ -12,26 +12,6 @@ using namespace nuvaro::test;
 
 namespace {
 
-// Runs a task to its end and returns its value or rethrows its failure (QCoro's waitFor never
-// returns when a task fails after it suspended).
-template <typename T>
-T settle(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    runTask(wrapper());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
 QByteArray readAll(ByteSource& source)
 {
     QByteArray all;
@@ -44,7 +24,7 @@ QByteArray readAll(ByteSource& source)
 QString outcome(PlaylistImporter& importer, const QUrl& url, QByteArray* body = nullptr)
 {
     try {
-        std::unique_ptr<ByteSource> source = settle(importer.download(url));
+        std::unique_ptr<ByteSource> source = runTask(importer.download(url));
         const QByteArray bytes = readAll(*source);
         if (body)
             *body = bytes;

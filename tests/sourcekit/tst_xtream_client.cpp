@@ -13,26 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs a task to its end and returns its value or rethrows its failure. (QCoro's waitFor never
-// returns when a task fails after it suspended, so the failure is caught inside a coroutine.)
-template <typename T>
-T settle(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto wrapper = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    runTask(wrapper());
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
 XtreamCredentials accountOn(const HttpTestServer& server)
 {
     return XtreamCredentials({.server = server.url(QStringLiteral("/")), .username = QStringLiteral("me/x?"),
@@ -44,7 +24,7 @@ template <typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
-        settle(std::move(task));
+        runTask(std::move(task));
     } catch (const IptvException& e) {
         // Error texts carry the code alone: no address, user name or password.
         if (QString::fromUtf8(e.what()) != e.code())
@@ -115,7 +95,7 @@ void TestXtreamClient::replies()
     FrozenJson reply;
     QString got;
     try {
-        reply = settle(client.request(QStringLiteral("get_live_categories")));
+        reply = runTask(client.request(QStringLiteral("get_live_categories")));
     } catch (const IptvException& e) {
         got = e.code();
         QCOMPARE(QString::fromUtf8(e.what()), got);
@@ -140,12 +120,12 @@ void TestXtreamClient::sendsTheAccountAndParameters()
     QCOMPARE(http->connectTimeout(), 7000ms);  // the shared client takes the time-out
 
     TextMap parameters{{"username", "evil"}, {"vod_id", "5"}};
-    settle(client.request(QStringLiteral("get_vod_info"), parameters));
+    runTask(client.request(QStringLiteral("get_vod_info"), parameters));
     const QList<HttpTestRequest> requests = server.requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].target, QByteArray("/player_api.php?username=me%2Fx%3F&vod_id=5&password=s3cret+pw&action=get_vod_info"));
 
-    settle(client.info(QStringLiteral("77")));
+    runTask(client.info(QStringLiteral("77")));
     QVERIFY(server.requests().last().target.contains("series_id=77"));
 }
 
@@ -159,7 +139,7 @@ void TestXtreamClient::retriesServerErrorsThenSucceeds()
         return HttpTestResponse::text("[{\"a\":1}]", "application/json");
     });
     XtreamClient client(accountOn(server), std::make_shared<HttpClient>());
-    FrozenJson reply = settle(client.request(QStringLiteral("get_live_streams")));
+    FrozenJson reply = runTask(client.request(QStringLiteral("get_live_streams")));
     QCOMPARE(calls.load(), 2);
     QCOMPARE(reply->size(), size_t(1));
 
@@ -250,7 +230,7 @@ void TestXtreamClient::lists()
         QCOMPARE(failureOf(client.list(QStringLiteral("get_vod_streams"))), error);
         return;
     }
-    const XtreamList list = settle(client.list(QStringLiteral("get_vod_streams")));
+    const XtreamList list = runTask(client.list(QStringLiteral("get_vod_streams")));
     const Json whole = Json::parse(body.toStdString());
     QCOMPARE(list.size(), qsizetype(whole.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
