@@ -1,8 +1,19 @@
 #include "data/playlist_importer.h"
 
+#include "base/async.h"
+#include "base/sha256.h"
+#include "data/catchup.h"
+#include "data/library_store.h"
+#include "data/title_key.h"
 #include "sourcekit/iptv_exception.h"
+#include "sourcekit/m3u_parser.h"
+#include "sourcekit/xtream_client.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
 #include <atomic>
+#include <vector>
 
 namespace nuvaro {
 
@@ -114,6 +125,466 @@ QCoro::Task<std::unique_ptr<ByteSource>> PlaylistImporter::download(QUrl url)
 std::unique_ptr<ByteSource> PlaylistImporter::limitBytes(std::unique_ptr<ByteSource> source, qint64 max)
 {
     return std::make_unique<LimitedSource>(std::move(source), max);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+namespace {
+
+const QString kAttrId = QStringLiteral("nuvaro-id");
+const QString kAttrKind = QStringLiteral("nuvaro-kind");
+const QString kAttrRef = QStringLiteral("nuvaro-ref");
+const QString kAttrDetails = QStringLiteral("nuvaro-details");
+const QString kLive = QStringLiteral("live");
+const QString kVod = QStringLiteral("vod");
+const QString kSeries = QStringLiteral("series");
+
+bool isKind(const QString& text) { return text == kLive || text == kVod || text == kSeries; }
+
+bool allDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool validExtension(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 8)
+        return false;
+    for (QChar c : text)
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    return true;
+}
+
+// A provider value as text; a missing member and JSON null are both absent.
+std::optional<QString> jsonText(const Json& object, const char* key)
+{
+    const Json* value = member(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return textForm(*value);
+}
+
+// The path of an address as written, with the characters an address may not hold raw
+// percent-encoded (UTF-8). Existing escapes stay exactly as they are.
+QString writtenPath(const QString& address)
+{
+    qsizetype colon = address.indexOf(u':');
+    qsizetype i = colon < 0 ? 0 : colon + 1;
+    if (address.mid(i, 2) == QLatin1String("//")) {
+        i += 2;
+        while (i < address.size() && address[i] != u'/' && address[i] != u'?' && address[i] != u'#')
+            ++i;
+    }
+    qsizetype end = i;
+    while (end < address.size() && address[end] != u'?' && address[end] != u'#')
+        ++end;
+    const QByteArray raw = address.mid(i, end - i).toUtf8();
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(raw.size());
+    for (char ch : raw) {
+        const auto c = uchar(ch);
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          std::strchr("-._~!$&'()*+,;=:@/%", c) != nullptr;
+        if (keep && c != 0) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return QString::fromLatin1(out);
+}
+
+Json attributesAsJson(const TextMap& attributes)
+{
+    Json object = Json::object();
+    for (const auto& [key, value] : attributes)
+        object[toStd(key)] = toStd(value);
+    return object;
+}
+
+// Hands progress to the importing thread as queued calls; never waits for them.
+class ProgressRelay {
+public:
+    ProgressRelay(std::function<void(int)> callback)
+        : callback_(callback ? std::make_shared<std::function<void(int)>>(std::move(callback)) : nullptr),
+          context_(detail::threadContext())
+    {
+    }
+    void post(int count) const
+    {
+        if (!callback_)
+            return;
+        auto callback = callback_;
+        detail::postTo(context_.data(), [callback, count]() { (*callback)(count); });
+    }
+    // Resumes the awaiting coroutine from the same queue, after every progress call posted before.
+    struct Drain {
+        QPointer<QObject> context;
+        bool await_ready() const noexcept { return context.isNull(); }
+        void await_suspend(std::coroutine_handle<> h) const
+        {
+            detail::postTo(context.data(), [h]() { h.resume(); });
+        }
+        void await_resume() const noexcept {}
+    };
+    Drain drain() const { return Drain{context_}; }
+    void call(int count) const
+    {
+        if (callback_)
+            (*callback_)(count);
+    }
+
+private:
+    std::shared_ptr<std::function<void(int)>> callback_;
+    QPointer<QObject> context_;
+};
+
+// Entries already made (the Xtream branch), handed out one at a time and released as they go.
+class ChannelList final : public PullSource<Channel> {
+public:
+    explicit ChannelList(std::vector<Channel> entries) : entries_(std::move(entries)) {}
+    std::optional<Channel> next() override
+    {
+        if (cancelled_.load() || pos_ >= entries_.size())
+            return std::nullopt;
+        std::optional<Channel> out(std::move(entries_[pos_]));
+        ++pos_;
+        if (pos_ == entries_.size())
+            std::vector<Channel>().swap(entries_);
+        return out;
+    }
+    void cancel() override { cancelled_.store(true); }
+
+private:
+    std::vector<Channel> entries_;
+    size_t pos_ = 0;
+    std::atomic<bool> cancelled_{false};
+};
+
+// The common pipeline, run as the store pulls: licence-protected entries dropped, the rest
+// counted (at most 500,000), progress every 2,500, each mapped to its library entry.
+class ImportStream final : public PullSource<LibraryChannel> {
+public:
+    ImportStream(QString sourceId, std::unique_ptr<PullSource<Channel>> entries, QHash<QString, QString> posters,
+                 ProgressRelay progress)
+        : sourceId_(std::move(sourceId)), entries_(std::move(entries)), posters_(std::move(posters)),
+          progress_(std::move(progress))
+    {
+    }
+
+    std::optional<LibraryChannel> next() override
+    {
+        for (;;) {
+            std::optional<Channel> entry = entries_->next();
+            if (!entry)
+                return std::nullopt;
+            if (entry->requiresDrm())
+                continue;
+            const int count = count_.load() + 1;
+            if (count > PlaylistImporter::maxEntries) {
+                entries_->cancel();
+                throw FormatError(QStringLiteral("too_many_channels"));
+            }
+            count_.store(count);
+            if (count % PlaylistImporter::progressStep == 0)
+                progress_.post(count);
+            return PlaylistImporter::libraryChannel(sourceId_, *entry, posters_);
+        }
+    }
+    void cancel() override { entries_->cancel(); }
+    int count() const { return count_.load(); }
+
+private:
+    QString sourceId_;
+    std::unique_ptr<PullSource<Channel>> entries_;
+    QHash<QString, QString> posters_;
+    ProgressRelay progress_;
+    std::atomic<int> count_{0};
+};
+
+struct XtreamBuild {
+    std::vector<Channel> entries;
+    QHash<QString, QString> posters;
+    QSet<QString> keptKinds;
+};
+
+// Turns one provider list into entries (on a worker). Returns how many it produced.
+qsizetype convertList(const QString& kind, const XtreamList& list, const QHash<QString, QString>& categories,
+                      const XtreamUrls& urls, const std::function<bool()>& isCurrent, XtreamBuild& build)
+{
+    const bool live = kind == kLive;
+    const bool series = kind == kSeries;
+    const char* idKey = series ? "series_id" : "stream_id";
+    const size_t before = build.entries.size();
+    build.entries.reserve(before + size_t(list.size()));
+    QElapsedTimer watch;
+    watch.start();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (watch.elapsed() > 5) {
+            if (isCurrent && !isCurrent())
+                throw FormatError(QStringLiteral("cancelled_import"));
+            watch.restart();
+        }
+        const Json object = list.object(i);
+        const QString id = jsonText(object, idKey).value_or(QString());
+        if (!allDigits(id))
+            continue;
+        const QString name = jsonText(object, "name").value_or(QString());
+        if (!live && name.isEmpty())
+            continue;
+        const QString extension = jsonText(object, "container_extension").value_or(QStringLiteral("mp4"));
+
+        const Json* icon = member(object, "stream_icon");
+        if (icon && icon->is_null())
+            icon = nullptr;
+        const Json* cover = member(object, "cover");
+        if (cover && cover->is_null())
+            cover = nullptr;
+        const Json* picture = icon ? icon : cover;
+
+        if (!live && picture) {
+            if (const std::optional<QString> image = MediaMetadata::image(*picture)) {
+                const TitleKey key = titleKey(name);
+                if (key.key.size() > 3) {
+                    const QString base = kind + u':' + key.key + u':';
+                    const QString withYear = base + (key.year ? QString::number(*key.year) : QString());
+                    if (!build.posters.contains(withYear))
+                        build.posters.insert(withYear, *image);
+                    if (!build.posters.contains(base))
+                        build.posters.insert(base, *image);
+                }
+            }
+        }
+
+        QUrl address;
+        if (live)
+            address = urls.stream(kLive, id, QStringLiteral("ts"));
+        else if (series)
+            address = QUrl(QStringLiteral("nuvaro://series/") + id);
+        else
+            address = urls.stream(QStringLiteral("movie"), id, validExtension(extension) ? extension : QStringLiteral("mp4"));
+
+        std::optional<QString> tvgId;
+        if (live)
+            tvgId = jsonText(object, "epg_channel_id");
+        std::optional<QString> logo;
+        if (picture)
+            logo = textForm(*picture);
+
+        TextMap attributes;
+        attributes.set(kAttrId, live ? QStringLiteral("xtream:") + id : QStringLiteral("xtream:") + kind + u':' + id);
+        attributes.set(kAttrKind, kind);
+        if (live) {
+            if (const std::optional<CatchupInfo> catchup = CatchupInfo::fromXtream(object))
+                attributes.set(kAttrRef, catchup->ref());
+        } else {
+            attributes.set(kAttrRef, id);
+            attributes.set(kAttrDetails, toQString(MediaMetadata::fromMap(object).toJson().dump()));
+        }
+
+        std::optional<QString> group;
+        if (const std::optional<QString> category = jsonText(object, "category_id")) {
+            const auto it = categories.constFind(*category);
+            if (it != categories.constEnd())
+                group = *it;
+        }
+        build.entries.emplace_back(name, address, tvgId, logo, group, std::move(attributes));
+    }
+    return qsizetype(build.entries.size() - before);
+}
+
+QHash<QString, QString> categoryNames(const XtreamList& list)
+{
+    QHash<QString, QString> names;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Json object = list.object(i);
+        const std::optional<QString> id = jsonText(object, "category_id");
+        if (!id)
+            continue;
+        names.insert(*id, jsonText(object, "category_name").value_or(QString()));
+    }
+    return names;
+}
+
+}  // namespace
+
+QString PlaylistImporter::configText(const Json& config, const char* key)
+{
+    const Json* value = member(config, key);
+    if (!value || !value->is_string())
+        throw CodedError(QStringLiteral("invalid_source_config"));
+    return toQString(value->get<std::string>());
+}
+
+QString PlaylistImporter::mediaKind(const Channel& channel)
+{
+    if (const QString* kind = channel.attributes().find(kAttrKind); kind && isKind(*kind))
+        return *kind;
+    const QString path = channel.url().path();
+    for (const QStringView segment : QStringView(path).split(u'/')) {
+        if (segment.isEmpty())
+            continue;
+        const QString first = segment.toString().toLower();
+        if (first == QLatin1String("movie"))
+            return kVod;
+        if (first == kSeries)
+            return kSeries;
+        if (first == kLive)
+            return kLive;
+        break;
+    }
+    const QString group = channel.groupTitle().value_or(QString()).toLower();
+    if (group.contains(QLatin1String("[series]")))
+        return kSeries;
+    if (group.contains(QLatin1String("[vod]")))
+        return kVod;
+    return kLive;
+}
+
+MediaMetadata PlaylistImporter::metadata(const Channel& channel)
+{
+    try {
+        if (const QString* details = channel.attributes().find(kAttrDetails)) {
+            const std::optional<Json> json = parseJson(details->toUtf8());
+            return json ? MediaMetadata::fromMap(*json) : MediaMetadata();
+        }
+        return MediaMetadata::fromMap(attributesAsJson(channel.attributes()));
+    } catch (...) {
+        return MediaMetadata();
+    }
+}
+
+QString PlaylistImporter::identity(const Channel& channel)
+{
+    if (const QString* id = channel.attributes().find(kAttrId))
+        return *id;
+    if (channel.tvgId() && !channel.tvgId()->isEmpty())
+        return *channel.tvgId() + u':' + channel.name();
+    return channel.name() + u':' + writtenPath(channel.addressText());
+}
+
+std::optional<QString> PlaylistImporter::borrowedImage(const QHash<QString, QString>& posters, const Channel& channel)
+{
+    if (posters.isEmpty())
+        return std::nullopt;
+    const QString* kind = channel.attributes().find(kAttrKind);
+    if (!kind || *kind == kLive)
+        return std::nullopt;
+    const TitleKey key = titleKey(channel.name());
+    const QString base = *kind + u':' + key.key + u':';
+    auto it = posters.constFind(base + (key.year ? QString::number(*key.year) : QString()));
+    if (it == posters.constEnd())
+        it = posters.constFind(base);
+    if (it == posters.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+LibraryChannel PlaylistImporter::libraryChannel(const QString& sourceId, const Channel& channel,
+                                                const QHash<QString, QString>& posters)
+{
+    LibraryChannel out;
+    out.id = sha256Hex(sourceId + u':' + identity(channel));
+    out.sourceId = sourceId;
+    out.name = channel.name();
+    out.group = channel.groupTitle().value_or(QString());
+    out.url = channel.url().toString(QUrl::FullyEncoded);
+    out.tvg = channel.tvgId();
+    if (channel.logo() && !channel.logo()->isEmpty())
+        out.logo = channel.logo();
+    else
+        out.logo = borrowedImage(posters, channel);
+    out.metadata = metadata(channel);
+    out.kind = mediaKind(channel);
+    if (const QString* ref = channel.attributes().find(kAttrRef))
+        out.ref = *ref;
+    else if (const std::optional<CatchupInfo> catchup = CatchupInfo::fromM3u(channel.attributes()))
+        out.ref = catchup->ref();
+    for (const auto& [name, value] : channel.headers())
+        out.headers.insert(name, value);
+    return out;
+}
+
+QCoro::Task<> PlaylistImporter::import(Source source, ImportOptions options)
+{
+    const ProgressRelay progress(std::move(options.onProgress));
+    const std::function<bool()> isCurrent = options.isCurrent;
+    std::unique_ptr<PullSource<Channel>> entries;
+    QHash<QString, QString> posters;
+    QSet<QString> keptKinds;
+
+    const Json* type = member(source.config, "type");
+    if (type && type->is_string() && type->get<std::string>() == "xtream") {
+        const QUrl server = validatedUrl(configText(source.config, "server"));
+        XtreamCredentials credentials(
+            {server, configText(source.config, "username"), configText(source.config, "password")});
+        XtreamClient client(std::move(credentials), http_);
+        XtreamBuild build;
+        for (const QString& kind : {kLive, kVod, kSeries}) {
+            XtreamList categories;
+            try {
+                auto listing = client.list(QStringLiteral("get_") + XtreamClient::kind(kind) + QStringLiteral("_categories"));
+                categories = co_await listing;
+            } catch (...) {
+                // Without categories the kind's entries have no group.
+            }
+
+            XtreamList streams;
+            const QString action = kind == kLive ? QStringLiteral("get_live_streams")
+                                   : kind == kVod ? QStringLiteral("get_vod_streams")
+                                                  : QStringLiteral("get_series");
+            if (kind == kLive) {
+                auto listing = client.list(action);
+                streams = co_await listing;
+            } else {
+                try {
+                    auto listing = client.list(action);
+                    streams = co_await listing;
+                } catch (...) {
+                    build.keptKinds.insert(kind);
+                    continue;
+                }
+            }
+            if (qint64(build.entries.size()) + streams.size() > maxEntries)
+                throw FormatError(QStringLiteral("too_many_channels"));
+
+            // Decoding and converting hundreds of thousands of objects stays off this thread.
+            const XtreamUrls& urls = client.urls();
+            auto converting = runOnWorker([&]() {
+                return convertList(kind, streams, categoryNames(categories), urls, isCurrent, build);
+            });
+            const qsizetype made = co_await converting;
+            if (!streams.isEmpty() && made == 0)
+                build.keptKinds.insert(kind);
+        }
+        entries = std::make_unique<ChannelList>(std::move(build.entries));
+        posters = std::move(build.posters);
+        keptKinds = std::move(build.keptKinds);
+    } else {
+        std::unique_ptr<ByteSource> bytes = std::move(options.file);
+        if (!bytes) {
+            auto downloading = download(validatedUrl(configText(source.config, "url")));
+            bytes = co_await downloading;
+        }
+        entries = M3uParser().parse(limitBytes(std::move(bytes)));
+    }
+
+    auto stream = std::make_shared<ImportStream>(source.id, std::move(entries), std::move(posters), progress);
+    auto replacing = store_->replace(std::move(source), stream, isCurrent, std::move(keptKinds));
+    co_await replacing;
+    // The final count comes after every count posted from the pipeline.
+    co_await progress.drain();
+    progress.call(stream->count());
 }
 
 }  // namespace nuvaro

@@ -4,18 +4,39 @@
 // download with its own handling of redirects, and the byte cap.
 
 #include "base/http_client.h"
+#include "base/json.h"
 #include "base/pull_source.h"
+#include "data/library_records.h"
+#include "sourcekit/channel.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 namespace nuvaro {
 
 class LibraryStore;
 
+// Named arguments of PlaylistImporter::import.
+struct ImportOptions {
+    // The bytes of a picked playlist file (M3U sources only); without it the source's address
+    // is downloaded.
+    std::unique_ptr<ByteSource> file = nullptr;
+    // Whether the import is still wanted; it is asked from the import's worker threads as well,
+    // so it must be thread-safe. When it answers false the import fails with "cancelled_import".
+    std::function<bool()> isCurrent = {};
+    // Called on the importing thread with the running count every 2,500 entries and once with
+    // the final count. Queued: the pipeline never waits for it.
+    std::function<void(int)> onProgress = {};
+};
+
 class PlaylistImporter {
 public:
+    static constexpr int maxEntries = 500'000;
+    static constexpr int progressStep = 2'500;
+
     static constexpr qint64 defaultMaxBytes = 262'144'000;
     static constexpr int maxRedirects = 5;
     // How much of a redirect's body is read before the connection is dropped.
@@ -49,7 +70,33 @@ public:
     // Cancelling the result cancels the source.
     static std::unique_ptr<ByteSource> limitBytes(std::unique_ptr<ByteSource> source, qint64 max = defaultMaxBytes);
 
+    // Reads the source (the download of its address, the given file, or the lists of its Xtream
+    // account) and replaces its entries in the store with what it read. Download, parsing,
+    // mapping and sealing run off the calling thread; the store pulls the entries as it stages
+    // them. A failure leaves the source's stored entries as they were; see the failure codes of
+    // the formats, the download and the store, and "too_many_channels", "cancelled_import" and
+    // "invalid_source_config" (a configuration value that is missing or not text).
+    QCoro::Task<> import(Source source, ImportOptions options = {});
+
+    // "live", "vod" or "series": the nuvaro-kind attribute, else the address's first path
+    // segment ("movie", "series", "live"), else "[series]" or "[vod]" in the group title.
+    static QString mediaKind(const Channel& channel);
+    // The entry's details: its nuvaro-details JSON, else its own attributes; empty on failure.
+    static MediaMetadata metadata(const Channel& channel);
+    // The library entry of a parsed entry (its id built from the source id and the identity text).
+    // Posters: the picture index of an Xtream import (kind:key:year and kind:key:), may be empty.
+    static LibraryChannel libraryChannel(const QString& sourceId, const Channel& channel,
+                                         const QHash<QString, QString>& posters = {});
+    // The identity text of an entry's id: nuvaro-id, else tvg-id + ":" + name, else name + ":" +
+    // the address's path as written (percent escapes untouched, other characters encoded).
+    static QString identity(const Channel& channel);
+
+    // A configuration value that must be text; else CodedError "invalid_source_config".
+    static QString configText(const Json& config, const char* key);
+
 private:
+    static std::optional<QString> borrowedImage(const QHash<QString, QString>& posters, const Channel& channel);
+
     LibraryStore* store_;
     std::shared_ptr<HttpClient> http_;
 };

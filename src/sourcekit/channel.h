@@ -31,6 +31,9 @@ public:
     const QString& name() const { return name_; }
     // The stream address, parsed.
     QUrl url() const { return urlText_.isNull() ? url_ : QUrl(urlText_, QUrl::TolerantMode); }
+    // The address as the playlist wrote it (escapes untouched); the encoded text of a parsed
+    // address for entries made from one.
+    QString addressText() const { return urlText_.isNull() ? url_.toString(QUrl::FullyEncoded) : urlText_; }
     const std::optional<QString>& tvgId() const { return tvgId_; }
     const std::optional<QString>& logo() const { return logo_; }
     const std::optional<QString>& groupTitle() const { return groupTitle_; }

@@ -504,7 +504,8 @@ private:
                     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
                         || scheme == QLatin1String("rtsp") || scheme == QLatin1String("rtmp")
                         || scheme == QLatin1String("udp"))
-                        result = makeChannel(std::move(url));
+                        // Kept as written: entry ids are built from the path's escapes as they stand.
+                        result = makeChannel(Channel::CheckedAddress{text(s)});
                 }
             }
         }
