@@ -59,7 +59,10 @@ Item {
         hideAfter: page.controller.hideSeconds * 1000
         timeline: page.controller.live ? (page.controller.timeshift ? liveTimeline : null) : filmTimeline
         skipAvailable: page.controller.skipOffered
-        skipLabel: page.controller.skipOffered ? L10n.t[page.controller.skipLabelKey] : ""
+        skipLabel: !page.controller.skipOffered ? ""
+                 : page.controller.skipKind === "recap" ? L10n.t.skipRecap
+                 : page.controller.skipKind === "next" ? L10n.t.playNextEpisode
+                 : page.controller.skipKind === "forward" ? L10n.t.skipForward60 : L10n.t.skipIntro
         skipKind: page.controller.skipKind
         hasSeekBy: !page.controller.live
         hasSeekLiveBy: page.controller.live && page.controller.timeshift
