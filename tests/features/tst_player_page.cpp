@@ -5,8 +5,11 @@
 #include "support/http_test_server.h"
 #include "support/library_fixtures.h"
 #include "support/test_env.h"
+#include "playback/video_view.h"
 #include "tst_player_fakes.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTest>
@@ -682,6 +685,48 @@ private slots:
 
     void cleanup() { SkipLookup::setBaseAddress(SkipLookup::defaultBaseAddress()); }
 
+    void subtitlesOnTheirBackground_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("small") << "small" << 30;
+        QTest::newRow("normal") << "normal" << 40;
+        QTest::newRow("large") << "large" << 52;
+        QTest::newRow("unknown") << "huge" << 40;
+    }
+    void subtitlesOnTheirBackground()
+    {
+        QFETCH(QString, size);
+        QFETCH(int, pixels);
+        const SubtitleStyle style = PlayerPageController::subtitleStyle(size);
+        QCOMPARE(style.fontPixelSize, qreal(pixels));
+        // Painted on a full-HD layer: two lines, 1.3 × the size apart, each on a translucent box.
+        SubtitleLayer layer;
+        layer.setSize(QSizeF(1920, 1080));
+        layer.setStyle(style);
+        layer.setPadding(PlayerPageController::subtitlePadding(false, 1920));
+        layer.setText(QStringLiteral("iiii\nWWWW"));
+        QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        layer.paint(&painter);
+        painter.end();
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 1080; ++y)
+            if (qAlpha(image.pixel(960, y)) > 0) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        QVERIFY(top >= 0);
+        QCOMPARE(bottom, 1080 - 24 - 1);
+        QVERIFY(qAbs((bottom - top + 1) - 2 * 1.3 * pixels) <= 2);
+        // The box is black at 0xAA where no glyph covers it: below the glyphs of the last line.
+        const QRgb box = image.pixel(960, bottom - 1);
+        QCOMPARE(qAlpha(box), 0xAA);
+        QCOMPARE(qRed(box), 0);
+    }
+
     void volumeAndSubtitlePlacement()
     {
         const LibraryChannel a = entry(QStringLiteral("a"), QStringLiteral("live"));
@@ -708,5 +753,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlayerPage)
+QTEST_MAIN(TestPlayerPage)
 #include "tst_player_page.moc"

@@ -760,15 +760,23 @@ void PlayerPageController::setControlsVisible(bool visible, qreal screenWidth)
     emit stateChanged();
 }
 
+SubtitleStyle PlayerPageController::subtitleStyle(const QString& size)
+{
+    SubtitleStyle style;
+    style.color = QColor(Qt::white);
+    style.backgroundColor = QColor::fromRgba(0xAA000000);
+    style.outlineWidth = 0;
+    style.fontWeight = 500;
+    style.lineHeight = 1.3;
+    style.fontPixelSize = size == u"small" ? 30 : size == u"large" ? 52 : 40;
+    return style;
+}
+
 QQuickItem* PlayerPageController::attachVideo(QQuickItem* container)
 {
     if (!alive() || !switcher_ || !container)
         return nullptr;
-    SubtitleStyle style;
-    style.color = QColor(Qt::white);
-    style.fontWeight = 500;
-    const QString& size = preferences_.subtitleSize;
-    style.fontPixelSize = size == u"small" ? 30 : size == u"large" ? 52 : 40;
+    const SubtitleStyle style = subtitleStyle(preferences_.subtitleSize);
     if (container->width() > 0)
         screenWidth_ = container->width();
     QQuickItem* view = switcher_->buildVideo(fill_ ? PictureFit::Cover : PictureFit::Contain,

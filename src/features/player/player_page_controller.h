@@ -165,6 +165,8 @@ public:
     // True while no opening is running or waiting.
     bool openingsIdle() const { return openingsQueued_ == 0; }
 
+    // How subtitles look for the subtitle size preference ("small", "normal", "large").
+    static SubtitleStyle subtitleStyle(const QString& size);
     // Where subtitles sit for a visibility of the controls.
     static QMarginsF subtitlePadding(bool controlsVisible, qreal screenWidth);
 
