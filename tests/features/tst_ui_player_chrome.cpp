@@ -318,6 +318,25 @@ private slots:
         QTRY_VERIFY(!shown(scene));
     }
 
+    void clockWhileHidden()
+    {
+        Scene scene;
+        QVERIFY(scene.load(chromeScene));
+        QQuickItem* chrome = scene.item(QStringLiteral("chrome"));
+        chrome->setProperty("showClock", true);
+        QVERIFY(scene.show());
+        QVERIFY(!scene.item(QStringLiteral("player.clock")));
+        QTRY_VERIFY(scene.item(QStringLiteral("player.clock")));
+        // Hours and minutes of now, without seconds.
+        const QString shown = scene.item(QStringLiteral("player.clock.text"))->property("text").toString();
+        const QTime now = QTime::currentTime();
+        QVERIFY2(shown.contains(now.toString(QStringLiteral("mm"))) || shown.contains(now.addSecs(-60).toString(QStringLiteral("mm"))),
+                 qPrintable(shown));
+        QVERIFY2(!QRegularExpression(QStringLiteral("\\d+[:.]\\d+[:.]\\d+")).match(shown).hasMatch(), qPrintable(shown));
+        chrome->setProperty("showClock", false);
+        QVERIFY(!scene.item(QStringLiteral("player.clock")));
+    }
+
     void titleAndOptionsLayout_data()
     {
         QTest::addColumn<int>("width");

@@ -300,11 +300,14 @@ FocusScope {
         height: clockText.implicitHeight + 12
         Text {
             id: clockText
+            objectName: "player.clock.text"
             anchors.centerIn: parent
             color: "white"
             font.pixelSize: 16
             property date now: new Date()
-            text: Qt.locale().toString(now, Qt.locale().timeFormat(Locale.ShortFormat))
+            // The locale's short time format, hours and minutes only.
+            readonly property string format: Qt.locale().timeFormat(Locale.ShortFormat).replace(/[:.]s+/, "")
+            text: now.toLocaleTimeString(Qt.locale(), format)
         }
         Timer {
             running: clock.visible
