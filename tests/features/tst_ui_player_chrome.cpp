@@ -28,7 +28,7 @@ Item {
         anchors.fill: parent
         focus: true
         title: "A film with a title"
-        hideAfter: 400
+        hideAfter: 1000
         hasSeekBy: true
         timeline: filmTimeline
         skipAvailable: root.offerSkip
@@ -240,7 +240,7 @@ private slots:
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.playPause"));
         scene.key(Qt::Key_Up);
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.timeline.slider"));
-        QTest::qWait(900);
+        QTest::qWait(1500);
         QVERIFY(shown(scene));
         scene.key(Qt::Key_Down);
         QCOMPARE(scene.focused(), QStringLiteral("player.playPause"));
@@ -261,7 +261,7 @@ private slots:
         QTRY_VERIFY(scene.item(QStringLiteral("player.button.label")));
         // Moving the focus away while the panel is up: the controls are still held.
         scene.item(QStringLiteral("player.back"))->forceActiveFocus();
-        QTest::qWait(900);
+        QTest::qWait(1500);
         QVERIFY(shown(scene));
         QJSValue resolve = scene.root()->property("resolvePanel").value<QJSValue>();
         QVERIFY(resolve.isCallable());
@@ -312,7 +312,7 @@ private slots:
         QQuickItem* chrome = scene.item(QStringLiteral("chrome"));
         chrome->setProperty("autoHide", false);
         QVERIFY(shown(scene));
-        QTest::qWait(900);
+        QTest::qWait(1500);
         QVERIFY(shown(scene));
         chrome->setProperty("autoHide", true);
         QTRY_VERIFY(!shown(scene));
