@@ -13,7 +13,9 @@
 // to a local and await that (captures by reference are fine):
 //     auto job = executor.run([name] { ... });
 //     co_await job;
-// tests/base/tst_source_rules.cpp checks the whole tree for this.
+// QCoro's promise moves from an lvalue given to co_return, so `co_return member_;` empties the
+// member: copy it to a local and return the local.
+// tests/base/tst_source_rules.cpp checks the whole tree for both.
 
 #include <QCoroTask>
 #include <QCoroTimer>

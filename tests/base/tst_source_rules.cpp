@@ -6,6 +6,9 @@
 //     auto job = executor.run([name] { ... });
 //     co_await job;
 // Captures by reference ([&], [&x], [this]) are not affected.
+//
+// QCoro's promise moves from an lvalue given to co_return (its return_value(U&&) calls
+// std::move), so `co_return member_;` empties the member. Copy to a local and return that.
 
 #include "support/test_env.h"
 
@@ -137,12 +140,64 @@ QStringList findCopyingLambdasInAwaits(const QString& path)
 
 }  // namespace
 
+// "file:line: statement" for every co_return of a data member (names end in '_').
+QStringList findMemberReturns(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = withoutComments(QString::fromUtf8(f.readAll()));
+    static const QRegularExpression memberReturn(QStringLiteral("\\bco_return\\s+(this->)?[A-Za-z_][A-Za-z0-9_]*_\\s*;"));
+    QStringList found;
+    auto it = memberReturn.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const int line = int(text.left(m.capturedStart()).count(u'\n')) + 1;
+        found << QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(m.captured(0));
+    }
+    return found;
+}
+
+QStringList sourceFiles()
+{
+    QStringList files;
+    for (const char* folder : {"src", "tests", "bench"}) {
+        QDirIterator it(nuvaro::test::sourcePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(QLatin1String("tst_source_rules.cpp")))
+                files << path;
+        }
+    }
+    return files;
+}
+
 class TestSourceRules : public QObject {
     Q_OBJECT
 private slots:
     void detectorFindsTheHazard();
     void noCopyingLambdaInsideAwait();
+    void noMemberMovedOutByCoReturn();
 };
+
+void TestSourceRules::noMemberMovedOutByCoReturn()
+{
+    QTemporaryDir dir;
+    const QString sample = dir.filePath(QStringLiteral("sample.cpp"));
+    QFile f(sample);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("QCoro::Task<QString> a() { co_return name_; }\nQCoro::Task<QString> b() { const QString n = name_; co_return n; }\n");
+    f.close();
+    QCOMPARE(findMemberReturns(sample).size(), 1);
+
+    QStringList found;
+    for (const QString& path : sourceFiles())
+        found << findMemberReturns(path);
+    if (!found.isEmpty())
+        qWarning().noquote() << "co_return of a data member moves it out (copy to a local first):\n" << found.join(u'\n');
+    QVERIFY(found.isEmpty());
+}
 
 void TestSourceRules::detectorFindsTheHazard()
 {
@@ -164,16 +219,8 @@ void TestSourceRules::detectorFindsTheHazard()
 void TestSourceRules::noCopyingLambdaInsideAwait()
 {
     QStringList found;
-    for (const char* folder : {"src", "tests", "bench"}) {
-        QDirIterator it(nuvaro::test::sourcePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String("tst_source_rules.cpp")))
-                continue;
-            found << findCopyingLambdasInAwaits(path);
-        }
-    }
+    for (const QString& path : sourceFiles())
+        found << findCopyingLambdasInAwaits(path);
     if (!found.isEmpty())
         qWarning().noquote() << "lambdas with copied captures inside co_await (bind the awaitable to a local first):\n"
                              << found.join(u'\n');

@@ -121,8 +121,10 @@ void Route::close(const QVariant& result)
 
 QCoro::Task<QVariant> Route::result()
 {
-    if (closed_)
-        co_return result_;
+    if (closed_) {
+        const QVariant value = result_;  // co_return of a member would move it out
+        co_return value;
+    }
     QPointer<Route> self(this);
     const QVariant value = co_await qCoro(this, &Route::finished);
     co_return value;

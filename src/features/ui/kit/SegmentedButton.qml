@@ -9,6 +9,8 @@ FocusScope {
     id: root
     property var segments: []
     property var value
+    // Whether the selected segment shows a check mark.
+    property bool checkMark: true
     signal picked(var value)
     implicitWidth: row.implicitWidth
     implicitHeight: 48
@@ -38,7 +40,7 @@ FocusScope {
                 contentItem: ButtonContent {
                     id: label
                     text: seg.modelData.text
-                    icon: seg.isSelected ? "check" : (seg.modelData.icon || "")
+                    icon: seg.isSelected && root.checkMark ? "check" : (seg.modelData.icon || "")
                     color: seg.activeFocus ? "white" : seg.isSelected ? Theme.onSecondaryContainer : Theme.onSurface
                 }
                 background: Rectangle {

@@ -1,0 +1,940 @@
+#include "features/shell/shell_state.h"
+
+#include "appearance/player_preferences.h"
+#include "base/errors.h"
+#include "data/category_policy.h"
+#include "data/library_store.h"
+#include "data/parental_control.h"
+#include "features/app/app_state.h"
+#include "features/ui/focus_traversal.h"
+#include "features/ui/frame_callbacks.h"
+#include "features/ui/navigator.h"
+#include "l10n/app_localizations.h"
+#include "playback/preview_handover.h"
+
+#include <QLocale>
+#include <QQuickWindow>
+
+namespace nuvaro {
+
+namespace {
+
+// Store operations that arrive with the library's favourites and history; until then the shell
+// reports them as storage failures.
+template <typename S>
+QCoro::Task<> storeFavorite(S& store, QString id, bool on)
+{
+    if constexpr (requires { store.favorite(id, on); })
+        co_await store.favorite(id, on);
+    else
+        throw CodedError(QStringLiteral("unsupported"));
+}
+
+template <typename S>
+QCoro::Task<> storeClearHistory(S& store)
+{
+    if constexpr (requires { store.clearHistory(); })
+        co_await store.clearHistory();
+    else
+        throw CodedError(QStringLiteral("unsupported"));
+}
+
+template <typename S>
+QCoro::Task<QList<LibraryChannel>> storeWithSeriesHistory(S& store, QList<LibraryChannel> entries)
+{
+    if constexpr (requires { store.withSeriesHistory(entries); })
+        co_return co_await store.withSeriesHistory(entries);
+    else
+        co_return entries;
+}
+
+}  // namespace
+
+// ---- entries
+
+QVariant ShellEntryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= entries_.size())
+        return {};
+    const LibraryChannel& e = entries_[index.row()];
+    switch (role) {
+    case IdRole: return e.id;
+    case NameRole:
+    case Qt::DisplayRole: return e.name;
+    case GroupRole: return e.group;
+    case LogoRole: return e.logo.value_or(QString());
+    case FavoriteRole: return e.favorite;
+    case KindRole: return e.kind;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ShellEntryModel::roleNames() const
+{
+    return {{IdRole, "entryId"}, {NameRole, "name"},         {GroupRole, "group"},
+            {LogoRole, "logo"},  {FavoriteRole, "favorite"}, {KindRole, "kind"}};
+}
+
+void ShellEntryModel::replace(QList<LibraryChannel> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+    emit countChanged();
+}
+
+void ShellEntryModel::append(const QList<LibraryChannel>& more)
+{
+    if (more.isEmpty())
+        return;
+    beginInsertRows({}, int(entries_.size()), int(entries_.size() + more.size() - 1));
+    entries_ += more;
+    endInsertRows();
+    emit countChanged();
+}
+
+// ---- state
+
+ShellState::ShellState(QObject* parent) : QObject(parent), entries_(new ShellEntryModel(this)) { init(); }
+
+ShellState::ShellState(LibraryStore* store, QObject* parent)
+    : QObject(parent), store_(store), entries_(new ShellEntryModel(this))
+{
+    init();
+}
+
+void ShellState::init()
+{
+    livePreview_ = std::make_unique<LivePreviewHolder>();
+    searchTimer_.setSingleShot(true);
+    searchTimer_.setTimerType(Qt::PreciseTimer);
+    searchTimer_.setInterval(kSearchPauseMs);
+    connect(&searchTimer_, &QTimer::timeout, this, [this]() {
+        searchText_ = searchFieldText_;
+        emit changed();
+        reload();
+    });
+}
+
+ShellState::~ShellState()
+{
+    if (shown_)
+        dispose();
+}
+
+AppState* ShellState::appState() const { return appState_.data(); }
+
+Navigator* ShellState::navigator() const { return navigator_.data(); }
+
+void ShellState::setAppState(AppState* state)
+{
+    if (appState_ == state)
+        return;
+    appState_ = state;
+    if (!store_ && state)
+        store_ = state->store();
+    emit appStateChanged();
+}
+
+void ShellState::componentComplete()
+{
+    if (store_)
+        start();
+}
+
+void ShellState::start()
+{
+    if (started_ || !store_)
+        return;
+    started_ = true;
+    startSteps();
+}
+
+QCoro::Task<> ShellState::startSteps()
+{
+    ShellTaskCount counted(this);
+    QPointer<ShellState> self(this);
+    LibraryStore* store = store_;
+    // The parental control, listened to, its loading started.
+    parental_ = new ParentalControl(store, nullptr, this);
+    connect(parental_, &ParentalControl::changed, this, &ShellState::parentalChanged);
+    parental_->ready();
+    // Leaving the foreground locks adult content.
+    lifecycle_ = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ShellState::applicationStateChanged);
+    // The first reload runs at the end of the start; the reads below complete in any order.
+    reload();
+    auto preferences = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
+        ShellTaskCount counted(self.data());
+        try {
+            PlayerPreferences loaded = co_await PlayerPreferences::load(*store);
+            if (self && self->shown_)
+                self->playerPreferences_ = loaded;
+        } catch (...) {
+        }
+        if (self)
+            --self->startReads_;
+    };
+    preferences(self, store);
+    try {
+        const std::optional<QString> region = co_await store->preference(QStringLiteral("contentRegion"));
+        if (self && shown_ && region) {
+            contentRegion_ = *region;
+            emit changed();
+            reload();
+        }
+    } catch (...) {
+    }
+    if (self)
+        --startReads_;
+}
+
+void ShellState::dispose()
+{
+    if (!shown_)
+        return;
+    shown_ = false;
+    livePreview_->close();
+    if (parental_) {
+        disconnect(parental_, &ParentalControl::changed, this, &ShellState::parentalChanged);
+        parental_->dispose();
+    }
+    disconnect(lifecycle_);
+    searchTimer_.stop();
+}
+
+std::optional<QString> ShellState::kindOf(int page)
+{
+    switch (page) {
+    case Live: return QStringLiteral("live");
+    case Movies: return QStringLiteral("vod");
+    case Series: return QStringLiteral("series");
+    default: return std::nullopt;
+    }
+}
+
+bool ShellState::lockOpen() const { return parental_ && parental_->lockOpen(); }
+
+QString ShellState::regionCountry() const
+{
+    const QLocale locale = QLocale::system();
+    std::optional<QString> territory;
+    if (locale.territory() != QLocale::AnyTerritory)
+        territory = QLocale::territoryToCode(locale.territory());
+    return preferredCountry(contentRegion_, territory, canonicalLanguageCode(locale.name()));
+}
+
+QStringList ShellState::pinnedList() const
+{
+    QStringList out(pinned_.begin(), pinned_.end());
+    out.sort();
+    return out;
+}
+
+void ShellState::setContentEntered(bool on)
+{
+    if (contentEntered_ == on)
+        return;
+    contentEntered_ = on;
+    emit changed();
+}
+
+void ShellState::setPointerUsed(bool on)
+{
+    if (pointerUsed_ == on)
+        return;
+    pointerUsed_ = on;
+    emit changed();
+}
+
+void ShellState::setWindowWidth(qreal width)
+{
+    if (qFuzzyCompare(windowWidth_, width))
+        return;
+    windowWidth_ = width;
+    emit layoutChanged();
+    emit changed();
+}
+
+void ShellState::setNavigator(Navigator* navigator)
+{
+    navigator_ = navigator;
+    emit changed();
+}
+
+#define NUVARO_FOCUS_NODE_SETTER(Name, member) \
+    void ShellState::set##Name(QQuickItem* item) \
+    {                                            \
+        if (member == item)                      \
+            return;                              \
+        member = item;                           \
+        emit focusNodesChanged();                \
+    }
+NUVARO_FOCUS_NODE_SETTER(ContentEntry, contentEntry_)
+NUVARO_FOCUS_NODE_SETTER(CategoryEntry, categoryEntry_)
+NUVARO_FOCUS_NODE_SETTER(CategoryColumn, categoryColumn_)
+NUVARO_FOCUS_NODE_SETTER(SearchNavigation, searchNavigation_)
+NUVARO_FOCUS_NODE_SETTER(SettingsEntry, settingsEntry_)
+NUVARO_FOCUS_NODE_SETTER(PageRegion, pageRegion_)
+NUVARO_FOCUS_NODE_SETTER(MenuColumn, menuColumn_)
+#undef NUVARO_FOCUS_NODE_SETTER
+
+void ShellState::setMenuEntry(int page, QQuickItem* item)
+{
+    if (page >= 0 && page < kPageCount)
+        menuEntries_[page] = item;
+}
+
+QQuickItem* ShellState::menuEntry(int page) const
+{
+    return page >= 0 && page < kPageCount ? menuEntries_[page].data() : nullptr;
+}
+
+bool ShellState::attached(const QQuickItem* item)
+{
+    return item && item->window() && item->isVisible();
+}
+
+QQuickWindow* ShellState::window() const
+{
+    for (const QQuickItem* item : {menuColumn_.data(), contentEntry_.data(), pageRegion_.data()})
+        if (item && item->window())
+            return item->window();
+    return nullptr;
+}
+
+QString ShellState::text(const char* key) const
+{
+    std::shared_ptr<const AppLocalizations> table = AppLocalizations::of(this);
+    if (!table) {
+        static const std::shared_ptr<const AppLocalizations> english = lookupAppLocalizations(u"en");
+        table = english;
+    }
+    return table->text(QString::fromLatin1(key)).value_or(QString());
+}
+
+void ShellState::message(const QString& text)
+{
+    lastMessage_ = text;
+    emit messageShown(text);
+}
+
+QCoro::Task<> ShellState::afterFrame() { co_await nextFrame(window()); }
+
+// ---- page switching and focus
+
+void ShellState::navigate(int page, bool enterCategories)
+{
+    if (page < 0 || page >= kPageCount)
+        return;
+    QPointer<QQuickItem> remembered;
+    if (QQuickWindow* w = window())
+        remembered = w->activeFocusItem();
+    const int generation = ++navigationGeneration_;
+    queuedMoves_ = 0;
+    const bool handOver = enterCategories && wide() && isCategoryPage(page);
+    enteringCategories_ = handOver;
+    searchTimer_.stop();
+    page_ = page;
+    contentEntered_ = false;
+    groupChosen_ = false;
+    selectedGroup_.reset();
+    searchText_.clear();
+    setSearchFieldText(QString());
+    loading_ = true;
+    sectionLoading_ = true;
+    categories_.clear();
+    pinned_.clear();
+    usage_.clear();
+    entries_->replace({});
+    emit changed();
+    if (page == Settings) {
+        QPointer<ShellState> self(this);
+        afterNextFrame(window(), [self]() {
+            if (self && self->shown_ && self->page_ == Settings)
+                self->enterPageRegion();
+        });
+    }
+    if (handOver) {
+        if (QQuickItem* entry = menuEntry(page); attached(entry)) {
+            entry->forceActiveFocus(Qt::OtherFocusReason);
+            remembered = entry;
+        }
+    }
+    navigateSteps(page, generation, handOver, remembered);
+}
+
+QCoro::Task<> ShellState::navigateSteps(int page, int generation, bool handOver, QPointer<QQuickItem> remembered)
+{
+    ShellTaskCount counted(this);
+    QPointer<ShellState> self(this);
+    co_await reload();
+    const auto current = [&]() {
+        return self && self->shown_ && self->page_ == page && self->navigationGeneration_ == generation;
+    };
+    if (!current())
+        co_return;
+    if (page == Home) {
+        co_await afterFrame();
+        if (current() && attached(contentEntry_))
+            contentEntry_->forceActiveFocus(Qt::OtherFocusReason);
+    } else if (handOver) {
+        co_await afterFrame();
+        if (current())
+            co_await this->handOver(page, generation, remembered);
+    }
+}
+
+QCoro::Task<> ShellState::handOver(int page, int generation, QPointer<QQuickItem> remembered)
+{
+    QPointer<ShellState> self(this);
+    enteringCategories_ = false;
+    emit changed();
+    QQuickWindow* w = window();
+    if (!w || !remembered || w->activeFocusItem() != remembered)
+        co_return;
+    if (!attached(categoryEntry_)) {
+        if (attached(contentEntry_))
+            contentEntry_->forceActiveFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    categoryEntry_->forceActiveFocus(Qt::OtherFocusReason);
+    int moves = std::exchange(queuedMoves_, 0);
+    while (moves != 0) {
+        co_await afterFrame();
+        if (!self || !shown_ || navigationGeneration_ != generation || page_ != page)
+            co_return;
+        QQuickWindow* win = window();
+        QQuickItem* focused = win ? win->activeFocusItem() : nullptr;
+        if (!focused)
+            co_return;
+        const bool inColumn = focused == categoryEntry_ || (categoryColumn_ && categoryColumn_->isAncestorOf(focused));
+        if (!inColumn)
+            co_return;
+        FocusTraversalGroup* group = FocusTraversalGroup::groupOf(focused);
+        if (!group)
+            co_return;
+        group->moveFocus(moves < 0 ? FocusTraversalGroup::Up : FocusTraversalGroup::Down);
+        moves += moves < 0 ? 1 : -1;
+    }
+    emit changed();
+}
+
+void ShellState::enterPageRegion()
+{
+    if (page_ == Settings && attached(settingsEntry_)) {
+        settingsEntry_->forceActiveFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!pageRegion_)
+        return;
+    QList<QQuickItem*> focusables;
+    FocusTraversalGroup::collectFocusables(pageRegion_, focusables);
+    if (!focusables.isEmpty())
+        focusables.first()->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void ShellState::focusMenuEntryOfPage()
+{
+    if (QQuickItem* entry = menuEntry(page_); attached(entry))
+        entry->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void ShellState::restoreCategoryFocus()
+{
+    // The category column remembers nothing yet: its first row stands in.
+    if (attached(categoryEntry_))
+        categoryEntry_->forceActiveFocus(Qt::OtherFocusReason);
+    else if (attached(contentEntry_))
+        contentEntry_->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void ShellState::showPrimaryMenu()
+{
+    setContentEntered(false);
+    showMenuSteps();
+}
+
+QCoro::Task<> ShellState::showMenuSteps()
+{
+    ShellTaskCount counted(this);
+    QPointer<ShellState> self(this);
+    co_await afterFrame();
+    if (self && shown_)
+        focusMenuEntryOfPage();
+}
+
+void ShellState::returnFromContent()
+{
+    if (wide() && page_ != Home && page_ != Favorites) {
+        setContentEntered(false);
+        returnSteps();
+    } else {
+        showPrimaryMenu();
+    }
+}
+
+QCoro::Task<> ShellState::returnSteps()
+{
+    ShellTaskCount counted(this);
+    QPointer<ShellState> self(this);
+    co_await afterFrame();
+    if (self && shown_)
+        restoreCategoryFocus();
+}
+
+bool ShellState::menuKey(int key, bool /*isAutoRepeat*/)
+{
+    QQuickWindow* w = window();
+    QQuickItem* focused = w ? w->activeFocusItem() : nullptr;
+    const QList<int> order = menuPages();
+    int focusedPage = -1;
+    for (int p : order)
+        if (menuEntries_[p] && (menuEntries_[p] == focused || menuEntries_[p]->isAncestorOf(focused)))
+            focusedPage = p;
+    if (focusedPage < 0)
+        return false;
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    if (vertical && enteringCategories_) {
+        queuedMoves_ = std::clamp(queuedMoves_ + (key == Qt::Key_Up ? -1 : 1), -kMaxQueuedMoves, kMaxQueuedMoves);
+        emit changed();
+        return true;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        if (focusedPage != page_) {
+            navigate(focusedPage, true);
+        } else if (isCategoryPage(page_)) {
+            if (!attached(categoryEntry_) && attached(contentEntry_))
+                contentEntry_->forceActiveFocus(Qt::OtherFocusReason);
+            else
+                restoreCategoryFocus();
+        } else if (page_ == Settings) {
+            enterPageRegion();
+        } else if (attached(contentEntry_)) {
+            contentEntry_->forceActiveFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    if (vertical) {
+        const int at = int(order.indexOf(focusedPage));
+        const int next = at + (key == Qt::Key_Up ? -1 : 1);
+        if (next >= 0 && next < order.size()) {
+            if (QQuickItem* entry = menuEntries_[order[next]]; attached(entry)) {
+                entry->forceActiveFocus(Qt::TabFocusReason);
+                FocusTraversalGroup::ensureVisible(entry);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void ShellState::menuFocusChanged(bool inside)
+{
+    if (inside == menuFocused_)
+        return;
+    menuFocused_ = inside;
+    if (inside) {
+        contentEntered_ = false;
+        QQuickWindow* w = window();
+        QQuickItem* focused = w ? w->activeFocusItem() : nullptr;
+        QQuickItem* entry = menuEntry(page_);
+        // Wherever the focus came from, the current page's entry takes it, unless it already
+        // lies on one of the entries (keys in the menu move between them).
+        bool onEntry = false;
+        for (const auto& e : menuEntries_)
+            if (e && focused && (e == focused || e->isAncestorOf(focused)))
+                onEntry = true;
+        if (attached(entry) && !onEntry)
+            entry->forceActiveFocus(Qt::OtherFocusReason);
+    }
+    emit changed();
+}
+
+bool ShellState::upToHeader(int key)
+{
+    if (key != Qt::Key_Up || !attached(searchNavigation_))
+        return false;
+    QQuickWindow* w = window();
+    QQuickItem* focused = w ? w->activeFocusItem() : nullptr;
+    if (!contentEntry_ || !focused || (focused != contentEntry_ && !contentEntry_->isAncestorOf(focused)))
+        return false;
+    searchNavigation_->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool ShellState::headerKey(int key)
+{
+    if (key != Qt::Key_Down || entryCount_ != 0 || !attached(contentEntry_))
+        return false;
+    contentEntry_->forceActiveFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void ShellState::focusEnteredContent()
+{
+    // On a desktop platform entering the content always folds the menu.
+    if (!contentEntered_)
+        setContentEntered(true);
+}
+
+// ---- the library view
+
+bool ShellState::includeAdultFor(const std::optional<QString>& group) const
+{
+    return lockOpen() && group && adultCategory(*group);
+}
+
+QCoro::Task<> ShellState::reload()
+{
+    if (!store_)
+        co_return;
+    co_await store_->priority([this]() { return reloadBody(); });
+}
+
+QCoro::Task<> ShellState::reloadBody()
+{
+    ShellTaskCount counted(this);
+    QPointer<ShellState> self(this);
+    LibraryStore* store = store_;
+    const int generation = ++reloadGeneration_;
+    const int page = page_;
+    const std::optional<QString> kind = kindOf(page);
+    const std::optional<QString> group = selectedGroup_;
+    const QString search = searchText_;
+    const QString country = regionCountry();
+    const auto current = [&]() { return self && self->shown_ && self->reloadGeneration_ == generation; };
+    bool failed = false;
+    try {
+        if (page == Settings || page == Guide) {
+            QList<Source> sources = co_await store->sources();
+            const qint64 count = co_await store->count();
+            if (current()) {
+                sources_ = std::move(sources);
+                entryCount_ = count;
+                loading_ = false;
+                sectionLoading_ = false;
+                emit changed();
+                emit reloadFinished(generation, true);
+            } else if (self) {
+                emit reloadFinished(generation, false);
+            }
+            co_return;
+        }
+        const QStringList groups = co_await store->groups(kind);
+        const QStringList pinnedNames = co_await store->pinnedCategories(kind.value_or(QStringLiteral("other")));
+        const QSet<QString> pinned(pinnedNames.begin(), pinnedNames.end());
+        const QMap<QString, qint64> usage = co_await store->categoryUsage(kind);
+        const QStringList categories = orderCategories(groups, country, kind, pinned, usage);
+        if (!self)
+            co_return;
+        ChannelQuery query;
+        query.favorites = page == Favorites;
+        query.group = group;
+        query.groupOrder = categories;
+        query.includeAdult = includeAdultFor(group);
+        query.kind = kind;
+        query.liveCountry = country;
+        query.recent = page == Home;
+        query.search = search;
+        QList<LibraryChannel> entries = co_await store->channels(query);
+        const qsizetype read = entries.size();
+        if (page == Home && search.isEmpty())
+            entries = co_await storeWithSeriesHistory(*store, std::move(entries));
+        QList<Source> sources = co_await store->sources();
+        const qint64 count = co_await store->count();
+        if (!current()) {
+            if (self)
+                emit reloadFinished(generation, false);
+            co_return;
+        }
+        entries_->replace(std::move(entries));
+        sources_ = std::move(sources);
+        categories_ = categories;
+        pinned_ = pinned;
+        usage_ = usage;
+        entryCount_ = count;
+        loading_ = false;
+        sectionLoading_ = false;
+        hasMore_ = read == kPageSize;
+        emit changed();
+        emit reloadFinished(generation, true);
+        co_return;
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed || !current())
+        co_return;
+    bool readable = false;
+    try {
+        readable = co_await store->secretsReadable();
+    } catch (...) {
+    }
+    if (!self || !shown_)
+        co_return;
+    loading_ = false;
+    sectionLoading_ = false;
+    unreadableLibrary_ = !readable;
+    emit changed();
+    message(text("storageError"));
+    emit reloadFinished(generation, false);
+}
+
+QCoro::Task<> ShellState::loadMore()
+{
+    ShellTaskCount counted(this);
+    if (loadingMore_ || !hasMore_ || !store_)
+        co_return;
+    QPointer<ShellState> self(this);
+    loadingMore_ = true;
+    emit changed();
+    const int generation = reloadGeneration_;
+    ChannelQuery query;
+    query.favorites = page_ == Favorites;
+    query.group = selectedGroup_;
+    query.groupOrder = categories_;
+    query.includeAdult = includeAdultFor(selectedGroup_);
+    query.kind = kindOf(page_);
+    query.liveCountry = regionCountry();
+    query.recent = page_ == Home;
+    query.search = searchText_;
+    query.offset = int(entries_->count());
+    bool failed = false;
+    try {
+        QList<LibraryChannel> more = co_await store_->channels(query);
+        if (self && shown_ && reloadGeneration_ == generation) {
+            hasMore_ = more.size() == kPageSize;
+            entries_->append(more);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed && shown_)
+        message(text("storageError"));
+    loadingMore_ = false;
+    emit changed();
+}
+
+void ShellState::setSearchFieldText(const QString& text)
+{
+    if (searchFieldText_ == text)
+        return;
+    searchFieldText_ = text;
+    emit searchFieldTextChanged();
+}
+
+void ShellState::searchFor(const QString& text)
+{
+    searchTimer_.stop();
+    setSearchFieldText(text);
+    searchText_ = text;
+    emit changed();
+    reload();
+}
+
+void ShellState::searchEdited(const QString& text)
+{
+    setSearchFieldText(text);
+    searchTimer_.start();
+}
+
+void ShellState::searchSubmitted(const QString& text)
+{
+    searchTimer_.stop();
+    setSearchFieldText(text);
+    searchText_ = text;
+    emit changed();
+    reload();
+}
+
+void ShellState::clearSearch()
+{
+    searchTimer_.stop();
+    setSearchFieldText(QString());
+    searchText_.clear();
+    emit changed();
+    reload();
+}
+
+void ShellState::chooseGroup(const QString& group)
+{
+    searchTimer_.stop();
+    setSearchFieldText(QString());
+    // On a desktop platform the choice never moves the focus or folds the column.
+    searchText_.clear();
+    selectedGroup_ = group;
+    loading_ = true;
+    groupChosen_ = true;
+    emit changed();
+    reload();
+}
+
+void ShellState::chooseAllGroups()
+{
+    searchTimer_.stop();
+    setSearchFieldText(QString());
+    searchText_.clear();
+    selectedGroup_.reset();
+    loading_ = true;
+    groupChosen_ = true;
+    emit changed();
+    reload();
+}
+
+void ShellState::seeAllGroup(const QString& group)
+{
+    selectedGroup_ = group;
+    loading_ = true;
+    emit changed();
+    reload();
+}
+
+QCoro::Task<> ShellState::toggleCategoryPin(QString group)
+{
+    ShellTaskCount counted(this);
+    if (savingPins_ || !store_)
+        co_return;
+    QPointer<ShellState> self(this);
+    savingPins_ = true;
+    emit changed();
+    const int page = page_;
+    const std::optional<QString> kind = kindOf(page);
+    QSet<QString> next = pinned_;
+    if (next.contains(group))
+        next.remove(group);
+    else
+        next.insert(group);
+    bool failed = false;
+    try {
+        QStringList names(next.begin(), next.end());
+        names.sort();
+        co_await store_->savePinnedCategories(kind.value_or(QStringLiteral("other")), names);
+        if (self && shown_ && page_ == page) {
+            pinned_ = next;
+            categories_ = orderCategories(categories_, regionCountry(), kind, pinned_, usage_);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed && shown_)
+        message(text("storageError"));
+    savingPins_ = false;
+    emit changed();
+}
+
+QCoro::Task<> ShellState::toggleListFavorite(QString entryId)
+{
+    ShellTaskCount counted(this);
+    if (!store_)
+        co_return;
+    QPointer<ShellState> self(this);
+    bool favorite = false;
+    bool found = false;
+    for (const LibraryChannel& e : entries_->entries())
+        if (e.id == entryId) {
+            favorite = e.favorite;
+            found = true;
+        }
+    if (!found)
+        co_return;
+    bool failed = false;
+    try {
+        co_await storeFavorite(*store_, entryId, !favorite);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !shown_)
+        co_return;
+    if (failed)
+        message(text("storageError"));
+    co_await reload();
+}
+
+void ShellState::parentalChanged()
+{
+    if (!shown_ || lockOpen())
+        return;
+    if (selectedGroup_ && adultCategory(*selectedGroup_)) {
+        selectedGroup_.reset();
+        entries_->replace({});
+        loading_ = true;
+        emit changed();
+        reload();
+    }
+}
+
+QCoro::Task<> ShellState::clearHistory()
+{
+    ShellTaskCount counted(this);
+    if (!store_ || !shown_)
+        co_return;
+    QPointer<ShellState> self(this);
+    clearingHistory_ = true;
+    emit changed();
+    bool failed = false;
+    try {
+        co_await storeClearHistory(*store_);
+        if (self)
+            co_await reload();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !shown_)
+        co_return;
+    message(text(failed ? "storageError" : "historyCleared"));
+    clearingHistory_ = false;
+    emit changed();
+}
+
+QCoro::Task<> ShellState::resetLibrary()
+{
+    ShellTaskCount counted(this);
+    if (!store_)
+        co_return;
+    QPointer<ShellState> self(this);
+    bool failed = false;
+    try {
+        co_await store_->resetLibrary();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self || !shown_)
+        co_return;
+    if (failed) {
+        // The unreadable-library screen stays; the user learns why nothing changed.
+        message(text("storageError"));
+        co_return;
+    }
+    unreadableLibrary_ = false;
+    emit changed();
+    co_await reload();
+}
+
+// ---- application lifecycle
+
+void ShellState::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (!shown_)
+        return;
+    if (state != Qt::ApplicationActive) {
+        lockPending_ = lockPending_ || lockOpen();
+        if (parental_)
+            parental_->lock();
+        return;
+    }
+    if (lockPending_) {
+        lockPending_ = false;
+        closeRoutesAboveShell();
+    }
+}
+
+void ShellState::closeRoutesAboveShell()
+{
+    if (navigator_)
+        navigator_->popUntil([](Route*) { return false; });
+}
+
+}  // namespace nuvaro
