@@ -98,6 +98,8 @@ struct SubtitleStyle {
     QColor outlineColor = QColor(Qt::black);
     qreal outlineWidth = 2;
     int fontWeight = 600;  // QFont::Weight
+    QColor backgroundColor = QColor(Qt::transparent);  // a box behind each line
+    qreal lineHeight = 0;  // times the font size; 0: the font's own line spacing
 };
 
 }  // namespace nuvaro

@@ -7,7 +7,7 @@
 
 namespace nuvaro {
 
-SwitchableEngine::SwitchableEngine(std::shared_ptr<MpvEngine> inner) : inner_(std::move(inner)) { watch(); }
+SwitchableEngine::SwitchableEngine(std::shared_ptr<PlaybackEngine> inner) : inner_(std::move(inner)) { watch(); }
 
 SwitchableEngine::~SwitchableEngine()
 {

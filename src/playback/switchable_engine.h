@@ -13,10 +13,12 @@ namespace nuvaro {
 
 class SwitchableEngine : public PlaybackEngine {
 public:
-    explicit SwitchableEngine(std::shared_ptr<MpvEngine> inner);
+    explicit SwitchableEngine(std::shared_ptr<PlaybackEngine> inner);
     ~SwitchableEngine() override;
 
-    MpvEngine& inner() const { return *inner_; }
+    PlaybackEngine& inner() const { return *inner_; }
+    // The inner engine when it plays through libmpv, else null.
+    MpvEngine* mpvInner() const { return dynamic_cast<MpvEngine*>(inner_.get()); }
     Broadcast<bool> castingChanges() const { return casting_.stream(); }
 
     QCoro::Task<> play() override;
@@ -45,7 +47,7 @@ public:
 private:
     void watch();
 
-    std::shared_ptr<MpvEngine> inner_;
+    std::shared_ptr<PlaybackEngine> inner_;
     using Delivery = BroadcastController<bool>::Delivery;
     BroadcastController<bool> playing_{Delivery::Asynchronous};
     BroadcastController<bool> buffering_{Delivery::Asynchronous};

@@ -97,15 +97,24 @@ void SubtitleLayer::paint(QPainter* painter)
     font.setWeight(QFont::Weight(style_.fontWeight));
     const QFontMetricsF metrics(font);
     const QRectF area = QRectF(QPointF(0, 0), size()).marginsRemoved(padding_);
-    const qreal lineHeight = metrics.lineSpacing();
+    const qreal lineHeight =
+        style_.lineHeight > 0 ? font.pixelSize() * style_.lineHeight : metrics.lineSpacing();
+    // Each line sits in the middle of its line box.
+    const qreal lead = (lineHeight - metrics.height()) / 2;
     qreal y = area.bottom() - lineHeight * lines_.size();
     QPainterPath path;
+    QPainterPath boxes;
+    const qreal inset = font.pixelSize() * 0.25;
     for (const QString& line : lines_) {
         const qreal w = metrics.horizontalAdvance(line);
-        path.addText(QPointF(area.left() + (area.width() - w) / 2, y + metrics.ascent()), font, line);
+        const qreal x = area.left() + (area.width() - w) / 2;
+        path.addText(QPointF(x, y + lead + metrics.ascent()), font, line);
+        boxes.addRect(QRectF(x - inset, y, w + 2 * inset, lineHeight));
         y += lineHeight;
     }
     painter->setRenderHint(QPainter::Antialiasing);
+    if (style_.backgroundColor.alpha() > 0)
+        painter->fillPath(boxes.simplified(), style_.backgroundColor);
     if (style_.outlineWidth > 0) {
         painter->setPen(QPen(style_.outlineColor, style_.outlineWidth * 2 * scale, Qt::SolidLine, Qt::RoundCap,
                              Qt::RoundJoin));

@@ -1,0 +1,233 @@
+// The player page with real libmpv, loopback media and a real library file: resume and saving,
+// the keyboard walkthrough of the controls, the skip button, and Escape.
+
+#include "tst_ui_kit_scene.h"
+
+#include "desktop/desktop_window.h"
+#include "features/player/player_page_controller.h"
+#include "features/ui/motion.h"
+#include "features/ui/navigator.h"
+#include "playback/media_layer.h"
+#include "support/http_test_server.h"
+#include "support/library_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/test_env.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <clocale>
+
+using namespace nuvaro;
+using namespace nuvaro::test;
+
+namespace {
+
+const QByteArray appScene = R"(
+DesktopInput {
+    systemWindow: DesktopWindow
+    Navigator {
+        objectName: "nav"
+        anchors.fill: parent
+        home: Component { Item { OutlinedButton { objectName: "home"; text: "Home"; x: 40; y: 40 } } }
+    }
+}
+)";
+
+void sendKey(Scene& scene, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&scene.view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&scene.view, &release);
+}
+
+qint64 positionMs(PlayerPageController* page)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(page->switcher()->state().position).count();
+}
+
+}  // namespace
+
+class TestMediaPlayer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Motion::instance()->setEnabled(false);
+        QVERIFY(initializeMediaLayer());
+        media_ = std::make_unique<MediaFolder>();
+        QVERIFY(!media_->transportStream(QStringLiteral("film.ts"), 320, 240, 60).isEmpty());
+        server_ = std::make_unique<MediaHttpServer>(media_->path());
+    }
+    void cleanup() { SkipLookup::setBaseAddress(SkipLookup::defaultBaseAddress()); }
+
+    void resumesWhereStoredAndSavesAsItPlays()
+    {
+        LibraryFixture library;
+        LibraryChannel film = makeChannel(QStringLiteral("film"), QStringLiteral("A film"), QStringLiteral("Films"),
+                                          QStringLiteral("vod"));
+        film.url = server_->url(QStringLiteral("/film.ts"));
+        film.positionMs = 40'000;
+        library.insert(makeSource(QStringLiteral("src")), {film});
+        LibraryPlayerStore store(library.store());
+
+        Scene scene;
+        QVERIFY(start(scene));
+        PlayerPageController* page = push(scene, store, film, {film});
+        QVERIFY(page);
+        QVERIFY(waitUntil([&] { return page->playing() && positionMs(page) >= 40'000; }, 15000));
+        QVERIFY(positionMs(page) < 45'000);
+        const qint64 startedAt = positionMs(page);
+        // The next save (at most 10 s later) stores a later position.
+        auto stored = [&] {
+            return library.scalar(QStringLiteral("SELECT position_ms FROM channels WHERE id='film'"));
+        };
+        QVERIFY(waitUntil([&] { return stored() > startedAt; }, 12000));
+        QVERIFY(stored() < 60'000);
+        QVERIFY(page->switcher()->mpvInner()->videoOutput()->framesRendered() > 0);
+    }
+
+    void keyboardWalkthrough()
+    {
+        LibraryFixture library;
+        LibraryChannel film = makeChannel(QStringLiteral("film"), QStringLiteral("A film"), QStringLiteral("Films"),
+                                          QStringLiteral("vod"));
+        film.url = server_->url(QStringLiteral("/film.ts"));
+        library.insert(makeSource(QStringLiteral("src")), {film});
+        runTask(library.store().setPreference(QStringLiteral("player.hideSeconds"), QStringLiteral("3")));
+        LibraryPlayerStore store(library.store());
+
+        Scene scene;
+        QVERIFY(start(scene));
+        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
+        PlayerPageController* page = push(scene, store, film, {film});
+        QVERIFY(page);
+        QVERIFY(waitUntil([&] { return page->playing() && page->durationMs() > 0; }, 15000));
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.playPause"));
+
+        // The controls hide after the delay; the subtitles move down with them.
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.item(QStringLiteral("player.panel")), 5000);
+        QTRY_VERIFY(!page->controlsVisible());
+        // An arrow brings them back on play/pause.
+        sendKey(scene, Qt::Key_Down);
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.playPause"));
+        QTRY_VERIFY(page->controlsVisible());
+        // OK on play/pause pauses.
+        sendKey(scene, Qt::Key_Return);
+        QTRY_VERIFY(!page->playing());
+        sendKey(scene, Qt::Key_Return);
+        QTRY_VERIFY(page->playing());
+        // Right to "forward 10 s", OK seeks ahead.
+        sendKey(scene, Qt::Key_Right);
+        QCOMPARE(scene.focused(), QStringLiteral("player.next"));
+        const qint64 before = positionMs(page);
+        sendKey(scene, Qt::Key_Return);
+        QTRY_VERIFY(positionMs(page) >= before + 9'000);
+        // Up to the timeline; Right seeks 30 s ahead of the shown position.
+        sendKey(scene, Qt::Key_Up);
+        QCOMPARE(scene.focused(), QStringLiteral("player.timeline.slider"));
+        sendKey(scene, Qt::Key_Left);
+        QTRY_VERIFY(positionMs(page) < before);
+        // Up again to the options, up to the back button, down to the first option.
+        sendKey(scene, Qt::Key_Up);
+        QCOMPARE(scene.focused(), QStringLiteral("player.subtitles"));
+        sendKey(scene, Qt::Key_Up);
+        QCOMPARE(scene.focused(), QStringLiteral("player.back"));
+        sendKey(scene, Qt::Key_Down);
+        QCOMPARE(scene.focused(), QStringLiteral("player.subtitles"));
+        // The fit option flips the picture's fit.
+        for (int i = 0; i < 3; ++i)
+            sendKey(scene, Qt::Key_Right);
+        QCOMPARE(scene.focused(), QStringLiteral("player.fit"));
+        sendKey(scene, Qt::Key_Return);
+        QTRY_VERIFY(page->fill());
+
+        // F enters full screen; Escape leaves it, then closes the player.
+        QPointer<PlayerPageController> alive(page);
+        QQuickWindow* window = &scene.view;
+        Q_UNUSED(window);
+        sendKey(scene, Qt::Key_F);
+        QVERIFY(SystemWindow::instance()->fullScreen());
+        sendKey(scene, Qt::Key_Escape);
+        QVERIFY(!SystemWindow::instance()->fullScreen());
+        QCOMPARE(nav->depth(), 2);
+        sendKey(scene, Qt::Key_Escape);
+        QTRY_COMPARE(nav->depth(), 1);
+        QTRY_VERIFY(alive.isNull());
+    }
+
+    void skipButtonOfferedAndTakenWithOk()
+    {
+        HttpTestServer skips;
+        skips.route("/v2/media", HttpTestResponse::text(R"({"intro":[{"start_ms":12000,"end_ms":30000}]})"));
+        SkipLookup::setBaseAddress(skips.url(QStringLiteral("/")));
+        LibraryFixture library;
+        LibraryChannel episode = makeChannel(QStringLiteral("ep1"), QStringLiteral("Episode 1"), QString(),
+                                             QStringLiteral("series"));
+        episode.url = server_->url(QStringLiteral("/film.ts"));
+        episode.seriesId = QStringLiteral("s1");
+        library.insert(makeSource(QStringLiteral("src")));
+        runTask(library.store().setPreference(QStringLiteral("player.hideSeconds"), QStringLiteral("3")));
+        LibraryPlayerStore store(library.store());
+        SkipSource source;
+        source.tmdbId = 950001;
+        source.episodes.insert(QStringLiteral("ep1"), EpisodeRef{1, 1});
+
+        Scene scene;
+        QVERIFY(start(scene));
+        PlayerPageController* page = push(scene, store, episode, {episode}, source);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item(QStringLiteral("player.skip")), 15000);
+        QCOMPARE(scene.item(QStringLiteral("player.skip.label"))->property("text").toString(),
+                 QStringLiteral("Skip intro"));
+        // Hidden controls: OK takes the offer without showing them.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controlsVisible(), 5000);
+        sendKey(scene, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(positionMs(page) >= 29'000, 5000);
+        QVERIFY(!page->controlsVisible());
+        QTRY_VERIFY(!scene.item(QStringLiteral("player.skip")));
+    }
+
+private:
+    bool start(Scene& scene)
+    {
+        if (!scene.load(appScene))
+            return false;
+        runTask(DesktopWindow::initialize(&scene.view));
+        return scene.show();
+    }
+
+    PlayerPageController* push(Scene& scene, PlayerStore& store, const LibraryChannel& first,
+                               const QList<LibraryChannel>& list, std::optional<SkipSource> skip = std::nullopt)
+    {
+        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
+        PlayerPageController::Setup setup;
+        setup.store = &store;
+        setup.channel = first;
+        setup.channels = list;
+        setup.skipSource = std::move(skip);
+        setup.playerConfiguration.audioOutput = QStringLiteral("null");
+        setup.wakeLock = [](bool) {};
+        Route* route = PlayerPageController::push(nav, std::move(setup));
+        return route ? route->findChild<PlayerPageController*>() : nullptr;
+    }
+
+    std::unique_ptr<MediaFolder> media_;
+    std::unique_ptr<MediaHttpServer> server_;
+};
+
+int main(int argc, char** argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    TestMediaPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_media_player.moc"
