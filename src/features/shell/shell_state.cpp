@@ -200,6 +200,8 @@ void ShellState::dispose()
     }
     disconnect(lifecycle_);
     searchTimer_.stop();
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
 }
 
 std::optional<QString> ShellState::kindOf(int page)
@@ -310,6 +312,35 @@ QString ShellState::text(const char* key) const
         table = english;
     }
     return table->text(QString::fromLatin1(key)).value_or(QString());
+}
+
+void ShellState::watchInput(QQuickItem* item)
+{
+    QQuickWindow* w = item ? item->window() : nullptr;
+    if (w == watchedWindow_)
+        return;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = w;
+    if (w)
+        w->installEventFilter(this);
+}
+
+bool ShellState::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        noteKeyUse();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        setPointerUsed(true);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ShellState::message(const QString& text)
