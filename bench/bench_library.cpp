@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -75,27 +76,37 @@ KeychainStore* benchKeychain()
     return &memory;
 }
 
-// Writes the generated entries straight into the tables, sealed as the store seals them.
-void generateLibrary(LibraryStore& store, int entries)
+// Generated entries, made as they are pulled.
+class GeneratedStream : public PullSource<LibraryChannel> {
+public:
+    GeneratedStream(int count, QString sourceId) : count_(count), sourceId_(std::move(sourceId)) {}
+    std::optional<LibraryChannel> next() override
+    {
+        if (next_ >= count_)
+            return std::nullopt;
+        return generated(next_++, sourceId_);
+    }
+    void cancel() override { next_ = count_; }
+
+private:
+    int count_;
+    int next_ = 0;
+    QString sourceId_;
+};
+
+Source benchSource(const QString& id)
 {
-    auto vault = store.sharedVault();
-    store.database().runBlocking([&](SqlConnection& c) {
-        SqlTransactionGuard tx(c);
-        c.prepare("INSERT INTO sources(id,name,config) VALUES(?,?,?)")
-            .bindAll("bench", "Bench", vault->sealNow("{\"type\":\"url\",\"url\":\"http://provider.example/l.m3u\"}", "source:bench"))
-            .exec();
-        SqlStatement st = c.prepare("INSERT INTO channels(id,source_id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?,?)");
-        for (int i = 0; i < entries; ++i) {
-            const LibraryChannel ch = generated(i, QStringLiteral("bench"));
-            const std::string record = LibraryStore::secretRecord(ch);
-            st.bindAll(ch.id, ch.sourceId, ch.name, ch.group, ch.tvg,
-                       vault->sealUtf8(QByteArray::fromStdString(record), (QStringLiteral("channel:") + ch.id).toUtf8()),
-                       ch.kind);
-            st.exec();
-            st.reset();
-        }
-        tx.commit();
-    });
+    Source s;
+    s.id = id;
+    s.name = QStringLiteral("Bench");
+    s.config = Json{{"type", "url"}, {"url", "http://provider.example/list.m3u"}};
+    return s;
+}
+
+// Stores the generated library the way the importer does: through replace.
+void generateLibrary(LibraryStore& store, int entries, const QString& sourceId = QStringLiteral("bench"))
+{
+    runTask(store.replace(benchSource(sourceId), std::make_shared<GeneratedStream>(entries, sourceId)));
 }
 
 double percentile(std::vector<double> values, double p)
@@ -172,6 +183,90 @@ int openCase(const Options& o)
     return 0;
 }
 
+// Times one replacement of `entries` generated entries (a first import, or with `refresh` a
+// second one of the same entries).
+int replaceCase(const Options& o, int entries, bool refresh)
+{
+    nuvaro::test::TempDataDir dir;
+    KeychainStore* keychain = benchKeychain();
+    auto store = openStore(keychain);
+    if (refresh)
+        generateLibrary(*store, entries);
+    const qint64 rssBefore = currentRss();
+    resetPeakRss();
+    const double start = nowSeconds();
+    generateLibrary(*store, entries);
+    const double seconds = nowSeconds() - start;
+    const qint64 peak = peakRss();
+    if (runTask(store->count()) != entries)
+        return 1;
+    report(o.caseName, QStringLiteral("time"), seconds, QStringLiteral("s"));
+    report(o.caseName, QStringLiteral("peak-rss-growth"), double(peak - rssBefore) / (1024.0 * 1024.0),
+           QStringLiteral("MB"));
+    return 0;
+}
+
+// Page reads and a 5 ms heartbeat on the interface thread while 500,000 entries are imported.
+int readDuringCase(const Options& o)
+{
+    nuvaro::test::TempDataDir dir;
+    KeychainStore* keychain = benchKeychain();
+    auto store = openStore(keychain);
+
+    double worstRead = 0, worstStall = 0;
+    int reads = 0;
+    bool done = false;
+    QElapsedTimer beat;
+    beat.start();
+    qint64 lastBeat = beat.elapsed();
+    QTimer heartbeat;
+    heartbeat.setInterval(5);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&]() {
+        const qint64 now = beat.elapsed();
+        worstStall = std::max(worstStall, double(now - lastBeat - 5));
+        lastBeat = now;
+    });
+    heartbeat.start();
+
+    auto reader = [&]() -> QCoro::Task<> {
+        QRandomGenerator rng(7);
+        while (!done) {
+            co_await delay(50);
+            const int g = int(rng.bounded(kGroups));
+            ChannelQuery q{.group = groupName(g), .kind = kindOf(g), .limit = 100};
+            QElapsedTimer t;
+            t.start();
+            auto body = [&store, q]() { return store->channels(q); };
+            co_await store->priority(body);
+            worstRead = std::max(worstRead, double(t.nsecsElapsed()) / 1e6);
+            ++reads;
+        }
+    };
+    // A first import (one transaction at its end, which reads wait for), then a refresh of the
+    // same entries (windows, with the replacement stepping aside for reads).
+    double firstImportRead = 0;
+    auto run = [&]() -> QCoro::Task<> {
+        auto firstLoop = reader();
+        co_await store->replace(benchSource("bench"), std::make_shared<GeneratedStream>(kEntries, "bench"));
+        done = true;
+        co_await std::move(firstLoop);
+        firstImportRead = worstRead;
+        worstRead = 0;
+        done = false;
+        auto refreshLoop = reader();
+        co_await store->replace(benchSource("bench"), std::make_shared<GeneratedStream>(kEntries, "bench"));
+        done = true;
+        co_await std::move(refreshLoop);
+    };
+    runTask(run());
+    heartbeat.stop();
+    std::fprintf(stderr, "bench: %d page reads during the replacements\n", reads);
+    report(o.caseName, QStringLiteral("latency-max"), worstRead, QStringLiteral("ms"));
+    report(o.caseName, QStringLiteral("first-import-latency-max"), firstImportRead, QStringLiteral("ms"));
+    report(o.caseName, QStringLiteral("ui-stall-max"), worstStall, QStringLiteral("ms"));
+    return 0;
+}
+
 QString text300(int i)
 {
     QString t = QStringLiteral("{\"url\":\"http://provider.example:8080/live/user/pass/%1.ts\",\"headers\":{},").arg(i);
@@ -227,3 +322,7 @@ NUVARO_BENCH_CASE("library-page-500k", pageCase);
 NUVARO_BENCH_CASE("library-open-500k", openCase);
 NUVARO_BENCH_CASE("vault-seal", sealCase);
 NUVARO_BENCH_CASE("vault-unseal", unsealCase);
+NUVARO_BENCH_CASE("replace-first-100k", [](const Options& o) { return replaceCase(o, 100'000, false); });
+NUVARO_BENCH_CASE("replace-first-500k", [](const Options& o) { return replaceCase(o, 500'000, false); });
+NUVARO_BENCH_CASE("replace-refresh-100k", [](const Options& o) { return replaceCase(o, 100'000, true); });
+NUVARO_BENCH_CASE("replace-read-during-500k", readDuringCase);

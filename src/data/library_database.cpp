@@ -1,11 +1,23 @@
 #include "data/library_database.h"
 
+#include <cstring>
+#include <sqlite3.h>
+
 namespace nuvaro {
 
 LibraryDatabase::LibraryDatabase(const QString& path)
     : SqlDatabase(path, SqlSchema{kSchemaVersion, &LibraryDatabase::create, &LibraryDatabase::upgrade,
-                                  &LibraryDatabase::beforeOpen})
+                                  [this](SqlConnection& c) {
+                                      beforeOpen(c);
+                                      sqlite3_update_hook(c.handle(), &LibraryDatabase::onRowChange, this);
+                                  }})
 {
+}
+
+void LibraryDatabase::onRowChange(void* self, int, const char*, const char* table, long long)
+{
+    if (std::strcmp(table, "channels") == 0)
+        ++static_cast<LibraryDatabase*>(self)->channelsVersion_;
 }
 
 void LibraryDatabase::create(SqlConnection& c)

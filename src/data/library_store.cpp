@@ -162,7 +162,9 @@ QCoro::Task<> LibraryStore::remove(QString sourceId)
 
 QCoro::Task<> LibraryStore::resetLibrary()
 {
-    auto job = [](SqlConnection& c) {
+    LibraryDatabase* db = database_.get();
+    auto job = [db](SqlConnection& c) {
+        db->channelsChanged();
         SqlTransactionGuard tx(c);
         c.exec("DELETE FROM sources");
         c.exec("DELETE FROM channels");
@@ -170,6 +172,7 @@ QCoro::Task<> LibraryStore::resetLibrary()
         c.exec("DELETE FROM sync_state");
         c.exec("DELETE FROM episode_progress");
         tx.commit();
+        db->channelsChanged();
     };
     co_await database_->run(std::move(job));
 }
@@ -301,27 +304,47 @@ std::string LibraryStore::secretRecord(const LibraryChannel& ch)
     return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+QStringList LibraryStore::adultGroups(SqlConnection& c, const std::optional<QString>& kind)
+{
+    // The adult groups of a kind change only when entries change: remember them per kind until
+    // the next write to channels.
+    if (adultCache_.version != database_->channelsVersion()) {
+        adultCache_.byKind.clear();
+        adultCache_.version = database_->channelsVersion();
+    }
+    const QString key = kind ? *kind : QStringLiteral("\x01all");
+    auto it = adultCache_.byKind.constFind(key);
+    if (it != adultCache_.byKind.constEnd())
+        return *it;
+    QStringList adult;
+    for (const QString& g : readGroups(c, kind))
+        if (adultCategory(g))
+            adult << g;
+    adultCache_.byKind.insert(key, adult);
+    return adult;
+}
+
+QList<LibraryChannel> LibraryStore::queryChannels(SqlConnection& c, const ChannelQuery& query)
+{
+    QStringList adult;
+    if (!query.includeAdult) {
+        adult = adultGroups(c, query.kind);
+        if (adult.size() > 500)
+            return {};
+    }
+    const BuiltQuery built = buildChannelQuery(query, adult);
+    SqlStatement st = c.prepare(built.sql.toStdString());
+    for (int i = 0; i < built.values.size(); ++i)
+        bindVariant(st, i + 1, built.values[i]);
+    QList<LibraryChannel> out;
+    while (st.step())
+        out << readChannel(st, *vault_);
+    return out;
+}
+
 QCoro::Task<QList<LibraryChannel>> LibraryStore::channels(ChannelQuery query)
 {
-    auto vault = vault_;
-    auto job = [query, vault](SqlConnection& c) {
-        QStringList adultGroups;
-        if (!query.includeAdult) {
-            for (const QString& g : readGroups(c, query.kind))
-                if (adultCategory(g))
-                    adultGroups << g;
-            if (adultGroups.size() > 500)
-                return QList<LibraryChannel>();
-        }
-        const BuiltQuery built = buildChannelQuery(query, adultGroups);
-        SqlStatement st = c.prepare(built.sql.toStdString());
-        for (int i = 0; i < built.values.size(); ++i)
-            bindVariant(st, i + 1, built.values[i]);
-        QList<LibraryChannel> out;
-        while (st.step())
-            out << readChannel(st, *vault);
-        return out;
-    };
+    auto job = [this, query](SqlConnection& c) { return queryChannels(c, query); };
     co_return co_await database_->run(std::move(job));
 }
 

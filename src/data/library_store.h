@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "data/library_database.h"
 #include "data/library_records.h"
+#include "base/pull_source.h"
 #include "data/secret_vault.h"
 
 #include <QCoroTask>
@@ -13,6 +14,9 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <coroutine>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -99,6 +103,36 @@ public:
     // The JSON text of an entry's channel secret record.
     static std::string secretRecord(const LibraryChannel& channel);
 
+    // Bulk replacement: stores the entries of a freshly read source in place of the ones it had.
+    // Replacements run one at a time in call order; each caller gets its own failure
+    // ("cancelled_import", "empty_playlist", or that of the stream, the sealing or the database).
+    // Stored entries of a kept kind stay when the new list lacks them. The stream is pulled on a
+    // worker thread, no faster than its entries are staged.
+    using EntryStream = PullSource<LibraryChannel>;
+    QCoro::Task<> replace(Source source, std::shared_ptr<EntryStream> entries, std::function<bool()> isCurrent = {},
+                          QSet<QString> keptKinds = {});
+
+    QCoro::Task<> favorite(QString id, bool value);
+    QCoro::Task<> progress(QString id, qint64 positionMs, std::optional<QString> seriesId, QString sourceId);
+    QCoro::Task<QMap<QString, qint64>> episodePositions(QString sourceId);
+    QCoro::Task<> tagEpisodes(QString sourceId, QString seriesId, QStringList ids);
+    QCoro::Task<QList<LibraryChannel>> recentSeries();
+    QCoro::Task<QList<LibraryChannel>> withSeriesHistory(QList<LibraryChannel> entries);
+    QCoro::Task<> clearHistory();
+    QCoro::Task<> cacheMediaMetadata(LibraryChannel entry, MediaMetadata metadata);
+
+    QCoro::Task<QList<DirtyChange>> dirty(QString kind);
+    QCoro::Task<bool> applyRemote(QString id, QString kind, QString sourceId, qint64 changedMs,
+                                  std::optional<bool> favorite = std::nullopt,
+                                  std::optional<qint64> positionMs = std::nullopt);
+    QCoro::Task<> pruneDirty();
+    QCoro::Task<std::optional<QString>> syncState();
+    QCoro::Task<> clearSyncState();
+
+    // Milliseconds between the checks of a waiting replacement, and the most it waits each time.
+    static constexpr int kYieldStepMs = 40;
+    static constexpr qint64 kYieldLimitMs = 30'000;
+
 signals:
     void historyRevisionChanged(int revision);
 
@@ -106,6 +140,18 @@ protected:
     void bumpHistoryRevision();
 
 private:
+    struct WriteTurn;
+    QCoro::Task<> replaceBody(Source source, std::shared_ptr<EntryStream> entries, std::function<bool()> isCurrent,
+                              QSet<QString> keptKinds);
+    QCoro::Task<> yieldToReaders();
+    QCoro::Task<> refreshStatistics();
+    static void markDirty(SqlConnection& c, const QString& id, const char* kind, qint64 changedMs);
+    static QList<std::pair<QString, qint64>> seriesHistory(SqlConnection& c, int limit);
+
+    // On the database thread.
+    QStringList adultGroups(SqlConnection& c, const std::optional<QString>& kind);
+    QList<LibraryChannel> queryChannels(SqlConnection& c, const ChannelQuery& query);
+
     struct ReaderCount {
         int& n;
         ~ReaderCount() { --n; }
@@ -114,7 +160,13 @@ private:
     std::unique_ptr<LibraryDatabase> database_;
     std::shared_ptr<SecretVault> vault_;
     std::shared_ptr<Clock> clock_;
+    struct AdultGroupCache {
+        quint64 version = ~quint64(0);
+        QMap<QString, QStringList> byKind;
+    } adultCache_;  // database thread only
     int activeReaders_ = 0;
+    bool writing_ = false;
+    std::deque<std::coroutine_handle<>> writeQueue_;
     int historyRevision_ = 0;
 };
 

@@ -56,6 +56,13 @@ SqlConnection& SqlDatabase::connection()
     try {
         connection_.open(path_);
         connection_.exec("PRAGMA busy_timeout = 5000");
+        // One long-lived connection serves every read: keep the pages it reads in memory, and
+        // let writers commit through a write-ahead log.
+        connection_.exec("PRAGMA cache_size = -32768");
+        connection_.exec("PRAGMA temp.cache_size = -32768");
+        connection_.exec("PRAGMA journal_mode = WAL");
+        connection_.exec("PRAGMA synchronous = NORMAL");
+        connection_.exec("PRAGMA wal_autocheckpoint = 16384");
         const int stored = connection_.userVersion();
         if (stored > schema_.version) {
             // Written by a newer program: re-stamping it would damage what that program keeps.

@@ -28,8 +28,28 @@ private slots:
     void swedishOrder();
     void recent();
     void groupsAndUsage();
+    void adultGroupsFollowWrites();
     void builtStatement();
 };
+
+void TestLibraryQueries::adultGroupsFollowWrites()
+{
+    LibraryFixture f;
+    f.insert(makeSource("s1"), {entry("a", "A", "News")});
+    QCOMPARE(f.ids({}), QStringList{"a"});
+    // A new adult group, written after the first query, is left out at once.
+    f.insertChannels({entry("x", "X", "XXX")});
+    QCOMPARE(f.ids({}), QStringList{"a"});
+    // Removing the source removes its groups too (through the cascade).
+    runTask(f.store().remove("s1"));
+    QVERIFY(f.ids({.includeAdult = true}).isEmpty());
+    f.insert(makeSource("s2"), {makeChannel("b", "B", "XXX", "live", "s2"), makeChannel("c", "C", "News", "live", "s2")});
+    QCOMPARE(f.ids({}), QStringList{"c"});
+    runTask(f.store().resetLibrary());
+    f.insert(makeSource("s3"), {makeChannel("d", "D", "Films", "live", "s3")});
+    QCOMPARE(f.ids({}), QStringList{"d"});
+}
+
 
 // One library, many queries: each row names the query and the ids it must yield, in order.
 void TestLibraryQueries::filters_data()

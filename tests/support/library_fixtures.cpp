@@ -1,5 +1,7 @@
 #include "support/library_fixtures.h"
 
+#include "base/errors.h"
+
 namespace nuvaro::test {
 
 LibraryChannel makeChannel(const QString& id, const QString& name, const QString& group, const QString& kind,
@@ -22,6 +24,28 @@ Source makeSource(const QString& id, const QString& name)
     s.name = name;
     s.config = Json{{"type", "url"}, {"url", "http://127.0.0.1/list.m3u"}};
     return s;
+}
+
+std::optional<LibraryChannel> ListStream::next()
+{
+    const int i = pulled.fetch_add(1);
+    if (i == failAt_)
+        throw CodedError(failCode_);
+    if (i >= entries_.size())
+        return std::nullopt;
+    return entries_[i];
+}
+
+QList<LibraryChannel> generatedEntries(int n, const QString& sourceId, const QString& prefix, int groups)
+{
+    QList<LibraryChannel> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        LibraryChannel c = makeChannel(prefix + QString::number(i), QStringLiteral("Entry %1").arg(i),
+                                       QStringLiteral("Group %1").arg(i % groups), QStringLiteral("live"), sourceId);
+        out << c;
+    }
+    return out;
 }
 
 LibraryFixture::LibraryFixture(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) { reopen(); }

@@ -6,13 +6,37 @@
 #include "data/library_store.h"
 #include "support/test_env.h"
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace nuvaro::test {
 
 LibraryChannel makeChannel(const QString& id, const QString& name, const QString& group,
                            const QString& kind = QStringLiteral("live"), const QString& sourceId = QStringLiteral("src"));
 Source makeSource(const QString& id, const QString& name = QStringLiteral("Source"));
+
+// A stream over a list of entries; optionally fails after `failAt` entries with that code.
+class ListStream : public PullSource<LibraryChannel> {
+public:
+    explicit ListStream(QList<LibraryChannel> entries, int failAt = -1, QString failCode = QStringLiteral("download_failed"))
+        : entries_(std::move(entries)), failAt_(failAt), failCode_(std::move(failCode))
+    {
+    }
+    std::optional<LibraryChannel> next() override;
+    void cancel() override { cancelled = true; }
+    std::atomic<int> pulled{0};
+    std::atomic<bool> cancelled{false};
+
+private:
+    QList<LibraryChannel> entries_;
+    int failAt_;
+    QString failCode_;
+};
+
+// n generated entries "<prefix><i>" of the source, spread over `groups` groups.
+QList<LibraryChannel> generatedEntries(int n, const QString& sourceId, const QString& prefix = QStringLiteral("e"),
+                                       int groups = 10);
 
 class LibraryFixture {
 public:

@@ -1,0 +1,295 @@
+// LibraryStore::replace: the bulk replacement of a source's entries.
+
+#include "data/library_store.h"
+
+#include "base/async.h"
+#include "sourcekit/iptv_exception.h"
+
+#include <vector>
+
+namespace nuvaro {
+
+namespace {
+
+constexpr int kFlushRows = 100;
+constexpr qint64 kWindow = 1000;
+constexpr int kDeleteChunk = 500;
+
+const char* kUpsertSource =
+    "INSERT INTO sources(id,name,config) VALUES(?,?,?) ON CONFLICT(id) DO UPDATE SET "
+    "name=excluded.name,config=excluded.config";
+const char* kCopyAll =
+    "INSERT INTO channels(id,source_id,name,grp,tvg,secret,kind) SELECT id,?,name,grp,tvg,secret,kind FROM staging "
+    "WHERE true ON CONFLICT(id) DO UPDATE SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,"
+    "secret=excluded.secret,kind=excluded.kind";
+const char* kCopyWindow =
+    "INSERT INTO channels(id,source_id,name,grp,tvg,secret,kind) SELECT id,?,name,grp,tvg,secret,kind FROM staging "
+    "WHERE rowid>=? AND rowid<? ON CONFLICT(id) DO UPDATE SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,"
+    "secret=excluded.secret,kind=excluded.kind";
+
+struct PendingRow {
+    QString id;
+    QString name;
+    QString group;
+    std::optional<QString> tvg;
+    QString secret;  // the record's JSON text, then its sealed text
+    QString kind;
+};
+
+struct Pulled {
+    std::vector<LibraryChannel> entries;
+    bool ended = false;
+};
+
+QString placeholders(qsizetype n)
+{
+    QString out;
+    out.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return out;
+}
+
+}  // namespace
+
+struct LibraryStore::WriteTurn {
+    LibraryStore& store;
+    bool await_ready()
+    {
+        if (store.writing_)
+            return false;
+        store.writing_ = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> h) { store.writeQueue_.push_back(h); }
+    void await_resume() {}
+};
+
+QCoro::Task<> LibraryStore::replace(Source source, std::shared_ptr<EntryStream> entries,
+                                    std::function<bool()> isCurrent, QSet<QString> keptKinds)
+{
+    WriteTurn turn{*this};
+    co_await turn;
+    // Whatever this replacement ends in, the next one in the chain starts after it.
+    struct HandOn {
+        LibraryStore* store;
+        ~HandOn()
+        {
+            if (store->writeQueue_.empty()) {
+                store->writing_ = false;
+                return;
+            }
+            std::coroutine_handle<> next = store->writeQueue_.front();
+            store->writeQueue_.pop_front();
+            detail::postTo(detail::threadContext(), [next]() { next.resume(); });
+        }
+    } handOn{this};
+    co_await replaceBody(std::move(source), std::move(entries), std::move(isCurrent), std::move(keptKinds));
+}
+
+QCoro::Task<> LibraryStore::yieldToReaders()
+{
+    const qint64 start = clock_->monotonicMs();
+    while (activeReaders_ > 0 && clock_->monotonicMs() - start < kYieldLimitMs)
+        co_await delay(kYieldStepMs);
+}
+
+QCoro::Task<> LibraryStore::refreshStatistics()
+{
+    // Planner statistics, so that a group page searches the group index rather than the kind
+    // index. One index at a time, stepping aside for reads in between.
+    for (const char* index : {"channels_group", "channels_kind", "channels_favorite", "channels_source"}) {
+        co_await yieldToReaders();
+        const std::string sql = std::string("ANALYZE ") + index;
+        auto job = [sql](SqlConnection& c) { c.exec(sql); };
+        co_await database_->run(std::move(job));
+    }
+}
+
+QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStream> entries,
+                                        std::function<bool()> isCurrent, QSet<QString> keptKinds)
+{
+    auto checkCurrent = [&isCurrent]() {
+        if (isCurrent && !isCurrent())
+            throw FormatError(QStringLiteral("cancelled_import"));
+    };
+    checkCurrent();
+
+    auto prepareStaging = [](SqlConnection& c) {
+        c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT PRIMARY KEY, name TEXT NOT NULL, grp TEXT NOT NULL, "
+               "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
+        c.exec("DELETE FROM staging");
+    };
+    co_await database_->run(std::move(prepareStaging));
+
+    std::exception_ptr failure;
+    bool refreshed = false;
+    try {
+        // Streaming: pull, seal and stage in batches of 100.
+        std::vector<PendingRow> pending;
+        pending.reserve(kFlushRows);
+        auto flush = [&]() -> QCoro::Task<> {
+            if (pending.empty())
+                co_return;
+            checkCurrent();
+            QList<SealRecord> records;
+            records.reserve(qsizetype(pending.size()));
+            for (const PendingRow& row : pending)
+                records << SealRecord{QStringLiteral("channel:") + row.id, row.secret};
+            const QStringList sealed = co_await vault_->sealBatch(std::move(records));
+            checkCurrent();
+            for (size_t i = 0; i < pending.size(); ++i)
+                pending[i].secret = sealed[qsizetype(i)];
+            co_await yieldToReaders();
+            checkCurrent();
+            auto stage = [rows = pending](SqlConnection& c) {
+                SqlTransactionGuard tx(c);
+                SqlStatement st = c.prepare(
+                    "INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE "
+                    "SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,secret=excluded.secret,"
+                    "kind=excluded.kind");
+                for (const PendingRow& row : rows) {
+                    st.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
+                    st.exec();
+                    st.reset();
+                }
+                tx.commit();
+            };
+            co_await database_->run(std::move(stage));
+            pending.clear();
+            checkCurrent();
+        };
+
+        qint64 count = 0;
+        try {
+            bool ended = false;
+            while (!ended) {
+                const size_t want = size_t(kFlushRows) - pending.size();
+                // The producer may block (download, parse): pull on a worker, a batch at a time.
+                auto pull = [entries, want]() {
+                    Pulled out;
+                    out.entries.reserve(want);
+                    while (out.entries.size() < want) {
+                        std::optional<LibraryChannel> next = entries->next();
+                        if (!next) {
+                            out.ended = true;
+                            break;
+                        }
+                        out.entries.push_back(std::move(*next));
+                    }
+                    return out;
+                };
+                Pulled batch = co_await runOnWorker(std::move(pull));
+                ended = batch.ended;
+                for (LibraryChannel& e : batch.entries) {
+                    ++count;
+                    checkCurrent();
+                    pending.push_back(PendingRow{e.id, e.name, e.group, e.tvg,
+                                                 QString::fromStdString(secretRecord(e)), e.kind});
+                    if (pending.size() == size_t(kFlushRows))
+                        co_await flush();
+                }
+            }
+            co_await flush();
+        } catch (...) {
+            entries->cancel();
+            throw;
+        }
+        if (count == 0)
+            throw FormatError(QStringLiteral("empty_playlist"));
+
+        const QString sourceId = source.id;
+        const QString sealedConfig =
+            vault_->sealNow(toQString(source.config.dump()), QStringLiteral("source:") + source.id);
+        auto upsertSource = [sourceId, name = source.name, sealedConfig](SqlConnection& c) {
+            c.prepare(kUpsertSource).bindAll(sourceId, name, sealedConfig).exec();
+        };
+
+        auto hasEntries = [sourceId](SqlConnection& c) {
+            SqlStatement st = c.prepare("SELECT 1 FROM channels WHERE source_id=? LIMIT 1");
+            st.bind(1, sourceId);
+            return st.step();
+        };
+        const bool refresh = co_await database_->run(std::move(hasEntries));
+
+        if (!refresh) {
+            // First import: all or nothing. Statements of others wait until it ends.
+            std::unique_ptr<SqlTransaction> tx = co_await database_->transaction();
+            checkCurrent();
+            co_await tx->run(std::move(upsertSource));
+            auto copyAll = [sourceId](SqlConnection& c) { c.prepare(kCopyAll).bindAll(sourceId).exec(); };
+            co_await tx->run(std::move(copyAll));
+            checkCurrent();
+            co_await tx->commit();
+        } else {
+            // Refresh: each step commits by itself, stepping aside for reads before each.
+            co_await yieldToReaders();
+            checkCurrent();
+            co_await database_->run(std::move(upsertSource));
+
+            auto bounds = [](SqlConnection& c) {
+                SqlStatement st = c.prepare("SELECT MIN(rowid) lo, MAX(rowid) hi FROM staging");
+                st.step();
+                return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
+            };
+            const auto [lo, hi] = co_await database_->run(std::move(bounds));
+            for (qint64 start = lo; start <= hi; start += kWindow) {
+                co_await yieldToReaders();
+                checkCurrent();
+                auto window = [sourceId, start](SqlConnection& c) {
+                    c.prepare(kCopyWindow).bindAll(sourceId, start, start + kWindow).exec();
+                };
+                co_await database_->run(std::move(window));
+            }
+
+            co_await yieldToReaders();
+            checkCurrent();
+            const QStringList kept(keptKinds.begin(), keptKinds.end());
+            auto vanished = [sourceId, kept](SqlConnection& c) {
+                QString sql = QStringLiteral("SELECT id FROM channels WHERE source_id=? AND id NOT IN (SELECT id FROM staging)");
+                if (!kept.isEmpty())
+                    sql += QStringLiteral(" AND kind NOT IN (") + placeholders(kept.size()) + QLatin1Char(')');
+                SqlStatement st = c.prepare(sql.toStdString());
+                st.bind(1, sourceId);
+                for (qsizetype i = 0; i < kept.size(); ++i)
+                    st.bind(int(i) + 2, kept[i]);
+                QStringList ids;
+                while (st.step())
+                    ids << st.text(0);
+                return ids;
+            };
+            const QStringList gone = co_await database_->run(std::move(vanished));
+            for (qsizetype at = 0; at < gone.size(); at += kDeleteChunk) {
+                co_await yieldToReaders();
+                checkCurrent();
+                const QStringList chunk = gone.mid(at, kDeleteChunk);
+                auto remove = [chunk](SqlConnection& c) {
+                    SqlStatement st = c.prepare(
+                        (QStringLiteral("DELETE FROM channels WHERE id IN (") + placeholders(chunk.size()) + QLatin1Char(')'))
+                            .toStdString());
+                    for (qsizetype i = 0; i < chunk.size(); ++i)
+                        st.bind(int(i) + 1, chunk[i]);
+                    st.exec();
+                };
+                co_await database_->run(std::move(remove));
+            }
+        }
+        refreshed = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    auto emptyStaging = [](SqlConnection& c) { c.exec("DELETE FROM staging"); };
+    co_await database_->run(std::move(emptyStaging));
+    if (failure)
+        std::rethrow_exception(failure);
+    if (refreshed) {
+        try {
+            co_await refreshStatistics();
+        } catch (...) {
+            // Statistics only guide the query planner; the entries are stored.
+        }
+    }
+}
+
+}  // namespace nuvaro

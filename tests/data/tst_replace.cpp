@@ -1,0 +1,381 @@
+#include "base/errors.h"
+#include "support/library_fixtures.h"
+
+#include <QTest>
+
+using namespace nuvaro;
+using namespace nuvaro::test;
+
+namespace {
+
+std::shared_ptr<ListStream> stream(QList<LibraryChannel> entries, int failAt = -1)
+{
+    return std::make_shared<ListStream>(std::move(entries), failAt);
+}
+
+QString codeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const CodedError& e) {
+        return e.code();
+    }
+    return QString();
+}
+
+qint64 staged(LibraryFixture& f)
+{
+    return f.store().database().runBlocking([](SqlConnection& c) {
+        SqlStatement st = c.prepare("SELECT count(*) FROM temp.sqlite_master WHERE name='staging'");
+        st.step();
+        if (st.int64(0) == 0)
+            return qint64(0);
+        SqlStatement n = c.prepare("SELECT count(*) FROM staging");
+        n.step();
+        return n.int64(0);
+    });
+}
+
+// A test of "still wanted" that counts its calls and answers false at call `failAt` (from 1).
+struct CountingCheck {
+    int calls = 0;
+    int failAt = -1;
+    std::function<void(int)> onCall;
+    std::function<bool()> test()
+    {
+        return [this]() {
+            ++calls;
+            if (onCall)
+                onCall(calls);
+            return calls != failAt;
+        };
+    }
+};
+
+}  // namespace
+
+class TestReplace : public QObject {
+    Q_OBJECT
+private slots:
+    void flushBoundaries_data();
+    void flushBoundaries();
+    void emptyStreamChangesNothing();
+    void refreshKeepsWhatTheUserDid();
+    void keptKinds();
+    void duplicatesKeepFirstPlaceAndLastValues();
+    void cancelFirstImport_data();
+    void cancelFirstImport();
+    void cancelRefresh_data();
+    void cancelRefresh();
+    void streamFailureCancelsTheStream();
+    void chainContinuesAfterAFailure();
+    void readsComeFirstForAtMostThirtySeconds();
+    void transactionKeepsForeignWritesOut();
+};
+
+void TestReplace::flushBoundaries_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("flushes");
+    QTest::newRow("100: one flush in the loop, none at the end") << 100 << 1;
+    QTest::newRow("101") << 101 << 2;
+    QTest::newRow("250: 100, 200 and 50 at the end") << 250 << 3;
+}
+
+void TestReplace::flushBoundaries()
+{
+    QFETCH(int, entries);
+    QFETCH(int, flushes);
+    LibraryFixture f;
+    CountingCheck check;
+    auto s = stream(generatedEntries(entries, "s1"));
+    runTask(f.store().replace(makeSource("s1"), s, check.test()));
+    // One check at the start, one per entry, four per flush, two around the first import.
+    QCOMPARE(check.calls, 1 + entries + 4 * flushes + 2);
+    QCOMPARE(runTask(f.store().count()), qint64(entries));
+    QCOMPARE(staged(f), qint64(0));
+    QVERIFY(runTask(f.store().secretsReadable()));
+    QVERIFY(runTask(f.store().sources()).first().config == makeSource("s1").config);
+    QVERIFY(!s->cancelled);
+}
+
+void TestReplace::emptyStreamChangesNothing()
+{
+    LibraryFixture f;
+    runTask(f.store().replace(makeSource("s1", "Old name"), stream(generatedEntries(3, "s1"))));
+    Source renamed = makeSource("s1", "New name");
+    renamed.config = Json{{"type", "url"}, {"url", "http://127.0.0.1/other.m3u"}};
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(renamed, stream({}))); }), QStringLiteral("empty_playlist"));
+    const auto sources = runTask(f.store().sources());
+    QCOMPARE(sources.first().name, QStringLiteral("Old name"));
+    QVERIFY(sources.first().config == makeSource("s1").config);
+    QCOMPARE(runTask(f.store().count()), qint64(3));
+    QCOMPARE(staged(f), qint64(0));
+    // A new source with an empty list is not created.
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s2"), stream({}))); }), QStringLiteral("empty_playlist"));
+    QCOMPARE(runTask(f.store().sources()).size(), 1);
+}
+
+void TestReplace::refreshKeepsWhatTheUserDid()
+{
+    ManualClock* clock = nullptr;
+    auto shared = std::make_shared<ManualClock>();
+    clock = shared.get();
+    LibraryFixture f(shared);
+    runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(5, "s1"))));
+    runTask(f.store().favorite("e1", true));
+    runTask(f.store().progress("e2", 4000, std::nullopt, "s1"));
+    const qint64 seenAt = clock->nowMs();
+
+    QList<LibraryChannel> next = generatedEntries(4, "s1");  // e4 vanishes
+    for (LibraryChannel& c : next) {
+        c.name += " renamed";
+        c.group = "New group";
+        c.url += "?v=2";
+        c.tvg = "new.tvg";
+        c.kind = "vod";
+    }
+    next << makeChannel("fresh", "Fresh", "G", "live", "s1");
+    clock->advance(60'000);
+    runTask(f.store().replace(makeSource("s1", "Renamed source"), stream(next)));
+
+    QCOMPARE(runTask(f.store().sources()).first().name, QStringLiteral("Renamed source"));
+    const auto all = f.channels({.includeAdult = true, .limit = 100});
+    QCOMPARE(all.size(), 5);
+    QMap<QString, LibraryChannel> byId;
+    for (const auto& c : all)
+        byId.insert(c.id, c);
+    QVERIFY(!byId.contains("e4"));
+    QVERIFY(byId["e1"].favorite);
+    QCOMPARE(byId["e2"].positionMs, qint64(4000));
+    QCOMPARE(byId["e2"].seenAt, seenAt);
+    QCOMPARE(byId["e1"].name, QStringLiteral("Entry 1 renamed"));
+    QCOMPARE(byId["e1"].group, QStringLiteral("New group"));
+    QVERIFY(byId["e1"].url.endsWith("?v=2"));
+    QCOMPARE(byId["e1"].tvg.value(), QStringLiteral("new.tvg"));
+    QCOMPARE(byId["e1"].kind, QStringLiteral("vod"));
+    QVERIFY(!byId["fresh"].favorite);
+    QCOMPARE(byId["fresh"].positionMs, qint64(0));
+    QCOMPARE(staged(f), qint64(0));
+}
+
+void TestReplace::keptKinds()
+{
+    for (bool keep : {true, false}) {
+        LibraryFixture f;
+        QList<LibraryChannel> first = generatedEntries(3, "s1", "live");
+        for (int i = 0; i < 3; ++i)
+            first << makeChannel(QStringLiteral("vod%1").arg(i), "Film", "Films", "vod", "s1");
+        runTask(f.store().replace(makeSource("s1"), stream(first)));
+        // The new list lacks the films (their list could not be read) and one live channel.
+        runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(2, "s1", "live")), {},
+                                  keep ? QSet<QString>{"vod"} : QSet<QString>{}));
+        QCOMPARE(f.ids({.kind = QStringLiteral("vod")}).size(), keep ? 3 : 0);
+        QCOMPARE(f.ids({.kind = QStringLiteral("live")}), QStringList({"live0", "live1"}));
+    }
+}
+
+void TestReplace::duplicatesKeepFirstPlaceAndLastValues()
+{
+    LibraryFixture f;
+    LibraryChannel d1 = makeChannel("d", "First", "G", "live", "s1");
+    LibraryChannel d2 = makeChannel("d", "Last", "H", "vod", "s1");
+    runTask(f.store().replace(makeSource("s1"), stream({makeChannel("a", "A", "G", "live", "s1"), d1,
+                                                        makeChannel("b", "B", "G", "live", "s1"), d2})));
+    const QStringList order = f.store().database().runBlocking([](SqlConnection& c) {
+        QStringList out;
+        SqlStatement st = c.prepare("SELECT id FROM channels ORDER BY rowid");
+        while (st.step())
+            out << st.text(0);
+        return out;
+    });
+    QCOMPARE(order, QStringList({"a", "d", "b"}));
+    const auto d = f.channels({.channelId = QStringLiteral("d")});
+    QCOMPARE(d.first().name, QStringLiteral("Last"));
+    QCOMPARE(d.first().kind, QStringLiteral("vod"));
+}
+
+// 150 entries: checks 1 (start), 2–101 (entries), 102–105 (flush), 106–155 (entries),
+// 156–159 (last flush), 160 and 161 (both ends of the first-import transaction).
+void TestReplace::cancelFirstImport_data()
+{
+    QTest::addColumn<int>("failAt");
+    for (int k : {1, 2, 101, 102, 103, 104, 105, 130, 156, 159, 160, 161})
+        QTest::newRow(qPrintable(QStringLiteral("check %1").arg(k))) << k;
+}
+
+void TestReplace::cancelFirstImport()
+{
+    QFETCH(int, failAt);
+    LibraryFixture f;
+    CountingCheck check;
+    check.failAt = failAt;
+    auto s = stream(generatedEntries(150, "s1"));
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), s, check.test())); }),
+             QStringLiteral("cancelled_import"));
+    QCOMPARE(check.calls, failAt);
+    QCOMPARE(runTask(f.store().count()), qint64(0));
+    QVERIFY(runTask(f.store().sources()).isEmpty());
+    QCOMPARE(staged(f), qint64(0));
+    if (failAt > 1 && failAt < 160)
+        QVERIFY(s->cancelled);
+    // Taken no faster than staged: never more than one batch ahead.
+    QVERIFY(s->pulled <= qMin(151, (failAt / 100 + 1) * 100 + 1));
+}
+
+void TestReplace::cancelRefresh_data()
+{
+    QTest::addColumn<int>("failAt");
+    // 2,500 entries: 1 + 2,500 + 25 × 4 = 2,601 checks while streaming; then the source row
+    // (2,602), three windows (2,603–2,605), the vanished-id query (2,606), two delete chunks of the
+    // 600 vanished entries (2,607, 2,608).
+    for (int k : {1, 500, 2602, 2603, 2604, 2606, 2607, 2608})
+        QTest::newRow(qPrintable(QStringLiteral("check %1").arg(k))) << k;
+}
+
+void TestReplace::cancelRefresh()
+{
+    QFETCH(int, failAt);
+    LibraryFixture f;
+    runTask(f.store().replace(makeSource("s1", "Old"), stream(generatedEntries(3100, "s1", "old"))));
+    runTask(f.store().favorite("old7", true));
+    QList<LibraryChannel> next = generatedEntries(2500, "s1", "old");
+    for (auto& c : next)
+        c.name = "New " + c.name;
+    CountingCheck check;
+    check.failAt = failAt;
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1", "New"), stream(next), check.test())); }),
+             QStringLiteral("cancelled_import"));
+    QCOMPARE(check.calls, failAt);
+    QCOMPARE(staged(f), qint64(0));
+    // A consistent library: readable, the favourite kept, every entry either old or new.
+    QVERIFY(runTask(f.store().secretsReadable()));
+    const auto all = f.channels({.limit = 5000});
+    QVERIFY(all.size() >= 2500 && all.size() <= 3100);
+    for (const auto& c : all)
+        QVERIFY(c.name.startsWith("New ") || c.name.startsWith("Entry "));
+    QVERIFY(f.channels({.channelId = QStringLiteral("old7")}).first().favorite);
+    QCOMPARE(runTask(f.store().sources()).first().name, failAt >= 2603 ? QStringLiteral("New") : QStringLiteral("Old"));
+    // The next replacement brings it fully up to date.
+    runTask(f.store().replace(makeSource("s1", "New"), stream(next)));
+    QCOMPARE(runTask(f.store().count()), qint64(2500));
+}
+
+void TestReplace::streamFailureCancelsTheStream()
+{
+    LibraryFixture f;
+    auto s = stream(generatedEntries(300, "s1"), 250);
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), s)); }), QStringLiteral("download_failed"));
+    QVERIFY(s->cancelled);
+    QCOMPARE(runTask(f.store().count()), qint64(0));
+    QCOMPARE(staged(f), qint64(0));
+}
+
+void TestReplace::chainContinuesAfterAFailure()
+{
+    LibraryFixture f;
+    QStringList events;
+    CountingCheck firstCheck;
+    firstCheck.onCall = [&](int n) {
+        if (n == 1)
+            events << "first started";
+    };
+    CountingCheck secondCheck;
+    secondCheck.onCall = [&](int n) {
+        if (n == 1)
+            events << "second started";
+    };
+    QString firstCode, secondCode = "none";
+    auto both = [&]() -> QCoro::Task<> {
+        auto first = f.store().replace(makeSource("s1"), stream(generatedEntries(250, "s1"), 200), firstCheck.test());
+        auto second = f.store().replace(makeSource("s2"), stream(generatedEntries(10, "s2", "x")), secondCheck.test());
+        try {
+            co_await std::move(first);
+        } catch (const CodedError& e) {
+            firstCode = e.code();
+            events << "first failed";
+        }
+        co_await std::move(second);
+        secondCode = QString();
+    };
+    runTask(both());
+    QCOMPARE(events, QStringList({"first started", "first failed", "second started"}));
+    QCOMPARE(firstCode, QStringLiteral("download_failed"));
+    QCOMPARE(secondCode, QString());
+    QCOMPARE(runTask(f.store().count()), qint64(10));
+}
+
+void TestReplace::readsComeFirstForAtMostThirtySeconds()
+{
+    auto clock = std::make_shared<ManualClock>();
+    LibraryFixture f(clock);
+    runTask(f.store().replace(makeSource("s1", "Old"), stream(generatedEntries(5, "s1"))));
+
+    bool readDone = false;
+    bool release = false;
+    auto longRead = [&]() -> QCoro::Task<> {
+        while (!release)
+            co_await delay(5);
+    };
+    auto reader = [&]() -> QCoro::Task<> {
+        co_await f.store().priority(longRead);
+        readDone = true;
+    };
+    bool replaced = false;
+    auto writer = [&]() -> QCoro::Task<> {
+        co_await f.store().replace(makeSource("s1", "New"), stream(generatedEntries(5, "s1")));
+        replaced = true;
+    };
+    auto scenario = [&]() -> QCoro::Task<> {
+        auto r = reader();
+        auto w = writer();
+        // The replacement waits before its first batch insert while the read runs.
+        co_await delay(300);
+        if (replaced || f.store().activeReaders() != 1)
+            throw std::runtime_error("the replacement did not wait for the read");
+        // Each waiting step goes ahead 30 s after it began, although the read still runs.
+        int advances = 0;
+        while (!replaced) {
+            clock->advance(30'001);
+            ++advances;
+            co_await delay(3 * LibraryStore::kYieldStepMs);
+        }
+        co_await std::move(w);
+        // Before the batch insert, the source row, the window and the vanished-id query.
+        if (advances < 4)
+            throw std::runtime_error("fewer waiting steps than expected");
+        if (readDone)
+            throw std::runtime_error("the read ended first");
+        release = true;
+        co_await std::move(r);
+    };
+    runTask(scenario());
+    QVERIFY(replaced && readDone);
+    QCOMPARE(runTask(f.store().sources()).first().name, QStringLiteral("New"));
+}
+
+void TestReplace::transactionKeepsForeignWritesOut()
+{
+    LibraryFixture f;
+    runTask(f.store().replace(makeSource("other"), stream({makeChannel("mine", "Mine", "G", "live", "other")})));
+    // 50 entries: checks 1, 2–51, 52–55; 56 opens the transaction, 57 closes it.
+    CountingCheck check;
+    QCoro::Task<> toggled;
+    bool issued = false;
+    check.onCall = [&](int n) {
+        if (n == 56) {
+            toggled = f.store().favorite("mine", true);  // issued while the transaction is open
+            issued = true;
+        }
+    };
+    check.failAt = 57;
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(50, "s1")), check.test())); }),
+             QStringLiteral("cancelled_import"));
+    QVERIFY(issued);
+    runTask(std::move(toggled));
+    QVERIFY(f.channels({.channelId = QStringLiteral("mine")}).first().favorite);
+    QCOMPARE(runTask(f.store().count()), qint64(1));
+}
+
+QTEST_GUILESS_MAIN(TestReplace)
+#include "tst_replace.moc"
