@@ -135,6 +135,7 @@ private slots:
     void handOverReplaysQueuedMoves();
     void menuEdgesAndFocusElsewhere();
     void searchPausesThenListsAndPages();
+    void favouriteSurvivesARestart();
     void adultGroupsStayOut();
     void providerTextsArePlain();
     void emptyLibraryShowsWelcome();
@@ -294,6 +295,32 @@ void TestUiShell::searchPausesThenListsAndPages()
     QVERIFY(waitUntil([&] { return !app.item("shell.searchOverlay"); }));
     QCOMPARE(s->searchText(), QString("Channel 2.14"));  // kept after closing
     QVERIFY(app.item("shell.clearSearch")->isVisible());
+}
+
+void TestUiShell::favouriteSurvivesARestart()
+{
+    LibraryFixture f;
+    fillLibrary(f, 2, 5);
+    {
+        ShellApp app(f.keychain());
+        QVERIFY(app.settled());
+        ShellState* s = app.state();
+        s->navigate(ShellState::Live);
+        QVERIFY(app.settled());
+        // Row 1 of the live list ("Channel 0.1") is no favourite; its star makes it one.
+        QQuickItem* star = FocusRegistry::find(app.item("shell.row.1"), "shell.row.favorite");
+        QVERIFY(star);
+        QTest::mouseClick(&app.view, Qt::LeftButton, {}, star->mapToScene({24, 24}).toPoint());
+        QVERIFY(waitUntil([&] {
+            return s->runningTasks() == 0 && s->entries().size() > 1 && s->entries()[1].favorite;
+        }));
+    }
+    ShellApp again(f.keychain());
+    QVERIFY(again.settled());
+    QStringList ids;
+    for (const LibraryChannel& c : again.state()->entries())
+        ids << c.id;
+    QVERIFY2(ids.contains("live-0-1"), qPrintable(ids.join(",")));
 }
 
 void TestUiShell::adultGroupsStayOut()
