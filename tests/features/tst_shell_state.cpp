@@ -91,6 +91,7 @@ private slots:
     void pinsReorderWithoutReload();
     void unreadableLibraryAndReset();
     void failedReloadOfReadableData();
+    void favouriteToggleAndHistory();
     void refreshWithoutOnlinePlaylists();
     void leavingTheForegroundLocks();
     void disposedShellAppliesNothing();
@@ -420,6 +421,35 @@ void TestShellState::failedReloadOfReadableData()
     QCOMPARE(s.lastMessage(), QString("Secure storage could not be opened. Restart the app."));
     QCOMPARE(s.unreadableLibrary(), !runTask(f.store().secretsReadable()));
     QVERIFY(s.entries().isEmpty());  // a failed reload replaces nothing
+}
+
+void TestShellState::favouriteToggleAndHistory()
+{
+    LibraryFixture f;
+    fillSmallLibrary(f);
+    ShellState s(&f.store());
+    Drain drain{s};
+    s.start();
+    QVERIFY(settle(s));
+    s.navigate(ShellState::Live);
+    QVERIFY(settle(s));
+    runTask(s.toggleListFavorite("live-b1"));
+    QVERIFY(settle(s));
+    s.navigate(ShellState::Favorites);
+    QVERIFY(settle(s));
+    QCOMPARE(ids(s), (QStringList{"film-1", "live-a1", "live-b1"}));
+    runTask(s.toggleListFavorite("live-a1"));  // a toggle in the favourites list takes it out
+    QVERIFY(settle(s));
+    QCOMPARE(ids(s), (QStringList{"film-1", "live-b1"}));
+
+    s.navigate(ShellState::Home);
+    QVERIFY(settle(s));
+    QVERIFY(!s.entries().isEmpty());
+    runTask(s.clearHistory());
+    QVERIFY(settle(s));
+    QCOMPARE(s.lastMessage(), QString("History cleared"));
+    QVERIFY(s.entries().isEmpty());
+    QVERIFY(!s.clearingHistory());
 }
 
 void TestShellState::refreshWithoutOnlinePlaylists()

@@ -17,39 +17,6 @@
 
 namespace nuvaro {
 
-namespace {
-
-// Store operations that arrive with the library's favourites and history; until then the shell
-// reports them as storage failures.
-template <typename S>
-QCoro::Task<> storeFavorite(S& store, QString id, bool on)
-{
-    if constexpr (requires { store.favorite(id, on); })
-        co_await store.favorite(id, on);
-    else
-        throw CodedError(QStringLiteral("unsupported"));
-}
-
-template <typename S>
-QCoro::Task<> storeClearHistory(S& store)
-{
-    if constexpr (requires { store.clearHistory(); })
-        co_await store.clearHistory();
-    else
-        throw CodedError(QStringLiteral("unsupported"));
-}
-
-template <typename S>
-QCoro::Task<QList<LibraryChannel>> storeWithSeriesHistory(S& store, QList<LibraryChannel> entries)
-{
-    if constexpr (requires { store.withSeriesHistory(entries); })
-        co_return co_await store.withSeriesHistory(entries);
-    else
-        co_return entries;
-}
-
-}  // namespace
-
 // ---- entries
 
 QVariant ShellEntryModel::data(const QModelIndex& index, int role) const
@@ -200,6 +167,8 @@ void ShellState::dispose()
     }
     disconnect(lifecycle_);
     searchTimer_.stop();
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
 }
 
 std::optional<QString> ShellState::kindOf(int page)
@@ -310,6 +279,35 @@ QString ShellState::text(const char* key) const
         table = english;
     }
     return table->text(QString::fromLatin1(key)).value_or(QString());
+}
+
+void ShellState::watchInput(QQuickItem* item)
+{
+    QQuickWindow* w = item ? item->window() : nullptr;
+    if (w == watchedWindow_)
+        return;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = w;
+    if (w)
+        w->installEventFilter(this);
+}
+
+bool ShellState::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        noteKeyUse();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        setPointerUsed(true);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ShellState::message(const QString& text)
@@ -639,7 +637,7 @@ QCoro::Task<> ShellState::reloadBody()
         QList<LibraryChannel> entries = co_await store->channels(query);
         const qsizetype read = entries.size();
         if (page == Home && search.isEmpty())
-            entries = co_await storeWithSeriesHistory(*store, std::move(entries));
+            entries = co_await store->withSeriesHistory(std::move(entries));
         QList<Source> sources = co_await store->sources();
         const qint64 count = co_await store->count();
         if (!current()) {
@@ -842,7 +840,7 @@ QCoro::Task<> ShellState::toggleListFavorite(QString entryId)
         co_return;
     bool failed = false;
     try {
-        co_await storeFavorite(*store_, entryId, !favorite);
+        co_await store_->favorite(entryId, !favorite);
     } catch (...) {
         failed = true;
     }
@@ -876,7 +874,7 @@ QCoro::Task<> ShellState::clearHistory()
     emit changed();
     bool failed = false;
     try {
-        co_await storeClearHistory(*store_);
+        co_await store_->clearHistory();
         if (self)
             co_await reload();
     } catch (...) {

@@ -144,7 +144,7 @@ public:
 
     int currentPage() const { return page_; }
     static QList<int> menuPages() { return {Favorites, Live, Movies, Series, Home, Settings}; }
-    static bool isCategoryPage(int page) { return page == Live || page == Movies || page == Series; }
+    Q_INVOKABLE static bool isCategoryPage(int page) { return page == Live || page == Movies || page == Series; }
     // "live", "vod", "series" or none.
     static std::optional<QString> kindOf(int page);
     bool menuFocused() const { return menuFocused_; }
@@ -231,6 +231,9 @@ public:
     Q_INVOKABLE void focusEnteredContent();
     // A hardware key event was seen (never consumed).
     Q_INVOKABLE void noteKeyUse() { setPointerUsed(false); }
+    // Watches the window of the item for key events (noteKeyUse) and pointer presses, without
+    // consuming them.
+    Q_INVOKABLE void watchInput(QQuickItem* item);
 
     // The library view.
     QCoro::Task<> reload();
@@ -265,6 +268,9 @@ public:
     void parentalChanged();
     // The application's lifecycle state changed.
     void applicationStateChanged(Qt::ApplicationState state);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void appStateChanged();
@@ -339,6 +345,7 @@ private:
     QString lastMessage_;
 
     qreal windowWidth_ = 1280;
+    QPointer<QQuickWindow> watchedWindow_;
     QPointer<Navigator> navigator_;
     QPointer<QQuickItem> contentEntry_, categoryEntry_, categoryColumn_, searchNavigation_, settingsEntry_,
         pageRegion_, menuColumn_;

@@ -1,0 +1,105 @@
+import QtQuick
+import Nuvaro
+import Nuvaro.L10n
+
+// The content of the history, live, films, series and favourites pages: the section-loading
+// ring, the unreadable-library screen, the welcome screen of an empty library, or the page
+// column (its empty state or its rows), framed by the category column on the category pages.
+Item {
+    id: content
+    required property ShellState shellState
+    readonly property ShellState st: content.shellState
+    signal resetRequested()
+    signal addRequested()
+    readonly property bool categoryPage: st.isCategoryPage(st.currentPage)
+    readonly property string view: st.sectionLoading ? "sectionLoading"
+                                   : (st.loading && !st.wide) ? "loading"
+                                   : st.unreadableLibrary ? "unreadable"
+                                   : st.entryCount === 0 ? "welcome" : "page"
+
+    ProgressRing {
+        objectName: "section-loading"
+        anchors.centerIn: parent
+        visible: content.view === "sectionLoading" || content.view === "loading"
+    }
+
+    // The saved library cannot be unsealed.
+    Column {
+        objectName: "shell.unreadable"
+        visible: content.view === "unreadable"
+        anchors.centerIn: parent
+        width: Math.min(560, parent.width - 48)
+        spacing: 20
+        Text {
+            width: parent.width
+            text: L10n.t.unreadableLibrary
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: Theme.onSurface
+            font.pixelSize: 17
+        }
+        FilledButton {
+            objectName: "shell.resetLibrary"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: L10n.t.resetLibrary
+            onClicked: content.resetRequested()
+        }
+    }
+
+    WelcomeView {
+        anchors.fill: parent
+        visible: content.view === "welcome"
+        shellState: content.st
+        onAddRequested: content.addRequested()
+    }
+
+    // The page column, with the category column beside it on the category pages.
+    Item {
+        objectName: "shell.pageColumn"
+        anchors.fill: parent
+        visible: content.view === "page"
+
+        ShellCategoryColumn {
+            id: categories
+            readonly property bool shownColumn: content.categoryPage && content.st.wide && !content.st.contentEntered
+            visible: shownColumn
+            width: shownColumn ? 300 : 0
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            shellState: content.st
+        }
+        Rectangle {
+            visible: categories.shownColumn
+            anchors.left: categories.right
+            width: 1
+            height: parent.height
+            color: Theme.line
+        }
+
+        FocusScope {
+            id: body
+            objectName: "shell.content"
+            anchors.left: categories.right
+            anchors.leftMargin: categories.shownColumn ? 1 : 0
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            onActiveFocusChanged: if (activeFocus) content.st.focusEnteredContent()
+
+            ProgressRing {
+                anchors.centerIn: parent
+                visible: content.st.loading
+            }
+            EmptyState {
+                anchors.centerIn: parent
+                visible: !content.st.loading && content.st.entries.count === 0
+                shellState: content.st
+            }
+            EntryRows {
+                anchors.fill: parent
+                visible: !content.st.loading && content.st.entries.count > 0
+                shellState: content.st
+            }
+        }
+    }
+}

@@ -1,0 +1,185 @@
+import QtQuick
+import Nuvaro
+import Nuvaro.L10n
+
+// The home screen: the side menu of the pages, the header and the current page's content, over
+// the state object that holds the library view.
+FocusScope {
+    id: shell
+    objectName: "shell.library"
+    property AppState appState
+    readonly property ShellState shellState: st
+    focus: true
+
+    ShellState {
+        id: st
+        objectName: "shell.state"
+        appState: shell.appState
+        windowWidth: shell.width
+        onMessageShown: function(text) { snack.show(text) }
+        onSearchRequested: shell.openSearch()
+    }
+
+    function navigatorOf(item) {
+        var p = item ? item.parent : null
+        while (p) {
+            if (p.topRoute !== undefined && p.depth !== undefined)
+                return p
+            p = p.parent
+        }
+        return null
+    }
+    function attach() {
+        if (!st.navigator)
+            st.navigator = navigatorOf(shell)
+        st.watchInput(shell)
+    }
+    Component.onCompleted: attach()
+    onParentChanged: attach()
+    Component.onDestruction: st.dispose()
+
+    readonly property bool categoryPage: st.isCategoryPage(st.currentPage)
+    readonly property var pageTitles: [L10n.t.home, L10n.t.live, L10n.t.movies, L10n.t.series,
+                                       L10n.t.favorites, L10n.t.guide, L10n.t.settings]
+
+    // The side menu.
+    Rectangle {
+        id: menuPanel
+        objectName: "main-menu"
+        width: st.menuHidden ? 0 : 220
+        Behavior on width { NumberAnimation { duration: Motion.ms(480); easing.type: Easing.InOutCubic } }
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        color: Theme.withAlpha(Theme.surface, 0.55)
+        clip: true
+        Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.line }
+
+        FocusScope {
+            id: menuColumn
+            objectName: "shell.menu"
+            width: 220
+            height: parent.height
+            focus: true
+            Component.onCompleted: st.menuColumn = menuColumn
+            onActiveFocusChanged: st.menuFocusChanged(activeFocus)
+            Keys.onPressed: function(event) { event.accepted = st.menuKey(event.key, event.isAutoRepeat) }
+
+            Column {
+                anchors.fill: parent
+                anchors.topMargin: 20
+                spacing: 4
+                Row {
+                    x: 20
+                    height: 56
+                    spacing: 10
+                    Icon { name: "live_tv"; size: 30; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        text: "Nuvaro"
+                        color: Theme.onSurface
+                        font.pixelSize: 22
+                        font.bold: true
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                Repeater {
+                    model: st.menuPages
+                    ShellMenuEntry {
+                        required property int modelData
+                        page: modelData
+                        title: shell.pageTitles[modelData]
+                        shellState: st
+                        focus: modelData === ShellState.Favorites
+                    }
+                }
+            }
+            Text {
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 20
+                x: 20
+                width: 180
+                text: L10n.t.focusHint
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // The page area: the header above the page's content.
+    Item {
+        id: pageArea
+        anchors.left: menuPanel.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+
+        ShellHeader {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            shellState: st
+            title: shell.pageTitles[st.currentPage]
+            onAddRequested: shell.addPlaylist()
+            onClearHistoryRequested: shell.askClearHistory()
+        }
+
+        FocusScope {
+            id: pageRegion
+            objectName: "shell.pageRegion"
+            anchors.top: header.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            Component.onCompleted: st.pageRegion = pageRegion
+
+            LibraryContent {
+                anchors.fill: parent
+                visible: st.currentPage !== ShellState.Settings && st.currentPage !== ShellState.Guide
+                shellState: st
+                onResetRequested: shell.askResetLibrary()
+                onAddRequested: shell.addPlaylist()
+            }
+        }
+    }
+
+    SnackBar {
+        id: snack
+        objectName: "shell.snackBar"
+    }
+
+    Component {
+        id: confirmDialog
+        ShellConfirmDialog {}
+    }
+    Component {
+        id: searchOverlay
+        ShellSearchOverlay { shellState: st }
+    }
+
+    // The add-playlist dialog arrives with its own screen.
+    signal addPlaylistRequested()
+    function addPlaylist() { shell.addPlaylistRequested() }
+
+    function openSearch() {
+        attach()
+        if (st.navigator)
+            st.navigator.push(searchOverlay, {}, Route.Dialog)
+    }
+    function askClearHistory() {
+        attach()
+        if (!st.navigator)
+            return
+        st.navigator.pushAwait(confirmDialog, {
+            title: L10n.t.clearHistory, body: L10n.t.clearHistoryConfirm,
+            confirmText: L10n.t.clearHistory, confirmIcon: "delete"
+        }, Route.Dialog).then(function(answer) { if (answer === true) st.confirmClearHistory() })
+    }
+    function askResetLibrary() {
+        attach()
+        if (!st.navigator)
+            return
+        st.navigator.pushAwait(confirmDialog, {
+            title: L10n.t.resetLibrary, body: L10n.t.resetLibraryConfirm, confirmText: L10n.t.resetLibrary
+        }, Route.Dialog).then(function(answer) { if (answer === true) st.confirmResetLibrary() })
+    }
+}
