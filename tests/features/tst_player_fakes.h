@@ -216,14 +216,18 @@ public:
         note(QStringLiteral("volume %1").arg(volume));
         co_return;
     }
-    QCoro::Task<> setAudioTrack(TrackInfo) override
+    // Notes "audio <id>" and makes the track the one in use.
+    QCoro::Task<> setAudioTrack(TrackInfo track) override
     {
-        note(QStringLiteral("audio"));
+        note(QStringLiteral("audio ") + track.id);
+        current.track.audio = track;
         co_return;
     }
-    QCoro::Task<> setSubtitleTrack(TrackInfo) override
+    // Notes "subtitle <id>" and makes the track the one in use.
+    QCoro::Task<> setSubtitleTrack(TrackInfo track) override
     {
-        note(QStringLiteral("subtitle"));
+        note(QStringLiteral("subtitle ") + track.id);
+        current.track.subtitle = track;
         co_return;
     }
     QQuickItem* buildVideo(PictureFit, QMarginsF, SubtitleStyle) override { return nullptr; }
@@ -253,9 +257,11 @@ public:
         disposed = true;
         co_return;
     }
-    QCoro::Task<> setVideoTrack(TrackInfo) override
+    // Notes "video <id>" and makes the track the one in use.
+    QCoro::Task<> setVideoTrack(TrackInfo track) override
     {
-        note(QStringLiteral("video"));
+        note(QStringLiteral("video ") + track.id);
+        current.track.video = track;
         co_return;
     }
     QCoro::Task<> open(QString address, HttpHeaders headers, std::optional<TimeSpan> start) override

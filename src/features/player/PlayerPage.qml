@@ -77,6 +77,11 @@ Item {
         onSkipRequested: page.controller.skip()
         onVisibilityReported: (shown) => page.controller.setControlsVisible(shown, page.width)
         onBackRequested: page.controller.closePage(page)
+        onAudio: () => page.controller.showTracks(false, page)
+        onSubtitles: () => page.controller.showTracks(true, page)
+        onVideoTracks: () => page.controller.showVideoTracks(page)
+        onInformation: () => page.controller.showPlaybackInformation(page)
+        onExternalPlayer: () => page.controller.offerExternalPlayer(page)
 
         Item {
             id: videoBox

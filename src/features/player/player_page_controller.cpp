@@ -247,7 +247,10 @@ void PlayerPageController::subscribe()
     subscriptions_.push_back(s.duration.listen([this](const TimeSpan& d) { onDuration(d); }));
     subscriptions_.push_back(s.playing.listen([this](const bool& p) { onPlaying(p); }));
     subscriptions_.push_back(switcher_->castingChanges().listen([this](const bool&) { emit stateChanged(); }));
-    subscriptions_.push_back(s.tracks.listen([this](const TrackLists&) { emit tracksChanged(); }));
+    subscriptions_.push_back(s.tracks.listen([this](const TrackLists& lists) {
+        applyTrackDefaults(lists);
+        emit tracksChanged();
+    }));
     subscriptions_.push_back(s.position.listen([this](const TimeSpan&) { updateSkip(); }));
     subscriptions_.push_back(s.duration.listen([this](const TimeSpan&) { updateSkip(); }));
     // What the screen shows besides: the buffering mark and the timeline.
@@ -290,6 +293,7 @@ QCoro::Task<> PlayerPageController::loadPreferences()
     if (auto* view = qobject_cast<VideoView*>(video_.data()))
         view->setFit(fill_ ? PictureFit::Cover : PictureFit::Contain);
     emit stateChanged();
+    applyTrackDefaults(switcher_->state().tracks);
     emit tracksChanged();
     if (MpvEngine* mpv = switcher_->mpvInner()) {
         const int buffer = loaded.buffer == u"short" ? 16 : loaded.buffer == u"long" ? 64 : 32;

@@ -13,9 +13,11 @@
 #include "data/skip_segments.h"
 #include "features/player/page_timer.h"
 #include "features/player/player_store.h"
+#include "features/player/track_panel.h"
 #include "playback/preview_handover.h"
 #include "playback/switchable_engine.h"
 
+#include <QCoroQmlTask>
 #include <QFuture>
 #include <QHash>
 #include <QList>
@@ -35,6 +37,7 @@ namespace nuvaro {
 namespace platform {
 class WakeLock;
 }
+class AppLocalizations;
 class Navigator;
 class Route;
 
@@ -83,6 +86,8 @@ public:
         PageTimerFactory timers;
         std::shared_ptr<Clock> clock;
         std::function<void(bool)> wakeLock;
+        // Left empty: the real track panel over the page's navigator.
+        TrackPanelShower trackPanel;
     };
 
     explicit PlayerPageController(Setup setup, QObject* parent = nullptr);
@@ -124,6 +129,39 @@ public:
     Q_INVOKABLE void closePage(QQuickItem* item);
     // Builds the video view into the container, filling it.
     Q_INVOKABLE QQuickItem* attachVideo(QQuickItem* container);
+
+    // Tracks, playback information and the external hand-off (player_page_tracks.cpp). The
+    // QML actions complete when the panel or dialog is done; they never fail (a failure ends
+    // the panel's work and is logged). The context is an item of the page.
+    Q_INVOKABLE QCoro::QmlTask showTracks(bool subtitles, QQuickItem* context);
+    Q_INVOKABLE QCoro::QmlTask showVideoTracks(QQuickItem* context);
+    Q_INVOKABLE QCoro::QmlTask showPlaybackInformation(QQuickItem* context);
+    Q_INVOKABLE QCoro::QmlTask offerExternalPlayer(QQuickItem* context);
+    QCoro::Task<> tracks(bool subtitles, QQuickItem* context);
+    QCoro::Task<> videoTracks(QQuickItem* context);
+    QCoro::Task<> playbackInformation(QQuickItem* context);
+    QCoro::Task<> externalPlayer(QQuickItem* context);
+    // Chooses the preferred audio and subtitle tracks once per opening.
+    void applyTrackDefaults(const TrackLists& lists);
+    // Whether the track in use matches the saved default language of its kind.
+    bool isDefaultTrack(bool subtitles) const;
+    // The label of the make-default switch.
+    QString defaultLabel(bool subtitles, const AppLocalizations& texts) const;
+    // Saves the language of a track as the default of its kind and confirms it.
+    QCoro::Task<> rememberDefault(std::optional<QString> language, bool subtitles, std::optional<QString> title,
+                                  bool none, QQuickItem* context);
+    bool tracksApplied() const { return tracksApplied_; }
+    // Neither "auto" nor "no".
+    static bool realTrack(const QString& id);
+
+    // The playback-information dialog's content for an engine snapshot: the entry's name, then
+    // one line per known value.
+    struct PlaybackInformation {
+        QString name;
+        QStringList lines;
+    };
+    static PlaybackInformation playbackInformationOf(const EngineState& state, const QString& name,
+                                                     const AppLocalizations& texts);
 
     // State.
     QString title() const { return current_.name; }
@@ -181,6 +219,8 @@ signals:
     void openedResult(bool ok);
     // The engine's track lists changed, or the preferences that choose tracks were read.
     void tracksChanged();
+    // A short message was shown over the page (a confirmation, "unavailable").
+    void messageShown(const QString& text);
 
 private:
     bool alive() const { return !disposed_; }
@@ -207,6 +247,8 @@ private:
     std::unique_ptr<PageTimer> makeTimer();
     qint64 nowMs() const;
     static void startDetached(QCoro::Task<> task);
+    void showMessage(QQuickItem* context, const QString& text);
+    static std::shared_ptr<const AppLocalizations> textsFor(const QQuickItem* context);
 
     Setup setup_;
     std::shared_ptr<Clock> clock_;
