@@ -78,7 +78,7 @@ Route {
             to: card.width + 16
             duration: panel.slideMs
             easing.type: Easing.InCubic
-            onFinished: panel.close(panel.leavingResult)
+            onStopped: panel.close(panel.leavingResult)
         }
 
         // Pointer presses on the card stay on it (the barrier below closes the panel).
