@@ -11,6 +11,8 @@ Item {
     required property PlayerPageController controller
 
     Component.onCompleted: page.controller.start()
+    // The controller's panel actions as promises for the controls (they never fail).
+    function promised(task) { return new Promise((resolve) => task.then(resolve)) }
     Component.onDestruction: page.controller.dispose()
 
     Rectangle {
@@ -77,11 +79,11 @@ Item {
         onSkipRequested: page.controller.skip()
         onVisibilityReported: (shown) => page.controller.setControlsVisible(shown, page.width)
         onBackRequested: page.controller.closePage(page)
-        onAudio: () => page.controller.showTracks(false, page)
-        onSubtitles: () => page.controller.showTracks(true, page)
-        onVideoTracks: () => page.controller.showVideoTracks(page)
-        onInformation: () => page.controller.showPlaybackInformation(page)
-        onExternalPlayer: () => page.controller.offerExternalPlayer(page)
+        onAudio: () => page.promised(page.controller.showTracks(false, page))
+        onSubtitles: () => page.promised(page.controller.showTracks(true, page))
+        onVideoTracks: () => page.promised(page.controller.showVideoTracks(page))
+        onInformation: () => page.promised(page.controller.showPlaybackInformation(page))
+        onExternalPlayer: () => page.promised(page.controller.offerExternalPlayer(page))
 
         Item {
             id: videoBox

@@ -1,0 +1,283 @@
+// The player page's track extras with real libmpv, a Matroska file served on loopback and a
+// real library: the playback-information dialog, the audio panel's make-default switch and the
+// next stream that picks the stored language, the volume across pages, subtitles that move with
+// the controls, and the external player that this desktop does not offer.
+
+#include "tst_ui_kit_scene.h"
+
+#include "desktop/desktop_window.h"
+#include "features/player/player_page_controller.h"
+#include "features/ui/motion.h"
+#include "features/ui/navigator.h"
+#include "l10n/app_localizations.h"
+#include "playback/media_layer.h"
+#include "playback/video_view.h"
+#include "support/library_fixtures.h"
+#include "support/media_fixtures.h"
+#include "support/test_env.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <clocale>
+
+using namespace nuvaro;
+using namespace nuvaro::test;
+
+namespace {
+
+const QByteArray appScene = R"(
+DesktopInput {
+    systemWindow: DesktopWindow
+    Navigator {
+        objectName: "nav"
+        anchors.fill: parent
+        home: Component { Item { OutlinedButton { objectName: "home"; text: "Home"; x: 40; y: 40 } } }
+    }
+}
+)";
+
+void sendKey(Scene& scene, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&scene.view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QGuiApplication::sendEvent(&scene.view, &release);
+}
+
+QString textOf(Scene& scene, const QString& name)
+{
+    QQuickItem* item = scene.item(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+// The texts of the snack bars shown now.
+QStringList snackBars(Scene& scene)
+{
+    QStringList out;
+    for (QQuickItem* child : scene.view.contentItem()->childItems())
+        if (child->objectName() == u"dialogs.snackBar" && child->property("shown").toBool())
+            out << child->property("text").toString();
+    return out;
+}
+
+}  // namespace
+
+class TestMediaPlayerTracks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Motion::instance()->setEnabled(false);
+        QVERIFY(initializeMediaLayer());
+        media_ = std::make_unique<MediaFolder>();
+        QVERIFY(!media_->matroskaWithTracks(QStringLiteral("tracks.mkv"), 60).isEmpty());
+        server_ = std::make_unique<MediaHttpServer>(media_->path());
+    }
+
+    void informationDialogShowsTheStream()
+    {
+        LibraryFixture library;
+        LibraryChannel film = filmEntry(QStringLiteral("film"));
+        library.insert(makeSource(QStringLiteral("src")), {film});
+        runTask(library.store().setPreference(QStringLiteral("player.hideSeconds"), QStringLiteral("12")));
+        LibraryPlayerStore store(library.store());
+        Scene scene;
+        QVERIFY(start(scene));
+        PlayerPageController* page = push(scene, store, film);
+        QVERIFY(page);
+        // The dialog shows the values of its moment: wait until the stream has told them all.
+        QVERIFY(waitUntil(
+            [&] {
+                const EngineState s = page->switcher()->state();
+                const auto info = PlayerPageController::playbackInformationOf(s, QString(), *lookupAppLocalizations(u"en"));
+                return page->playing() && info.lines.size() == 6;
+            },
+            15000));
+
+        QVERIFY(scene.item(QStringLiteral("player.information")));
+        scene.click(scene.centreOf(scene.item(QStringLiteral("player.information"))));
+        QTRY_VERIFY(scene.item(QStringLiteral("player.information.dialog")));
+        QCOMPARE(textOf(scene, QStringLiteral("player.information.name")), QStringLiteral("A film with tracks"));
+        QStringList lines;
+        for (int i = 0; scene.item(QStringLiteral("player.information.line%1").arg(i)); ++i)
+            lines << textOf(scene, QStringLiteral("player.information.line%1").arg(i));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[0], QStringLiteral("Resolution: 320 × 240"));
+        QCOMPARE(lines[1], QStringLiteral("Pixel format: yuv420p"));
+        QCOMPARE(lines[2], QStringLiteral("Video codec: h264"));
+        QCOMPARE(lines[3], QStringLiteral("Source frame rate: 25.00 FPS"));
+        QCOMPARE(lines[4], QStringLiteral("Speed: 1.0×"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Buffer: \\d+ s$")).match(lines[5]).hasMatch(), qPrintable(lines[5]));
+
+        // Close has the focus; the controls come back with the focus on the button.
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.information.close"));
+        sendKey(scene, Qt::Key_Return);
+        QTRY_VERIFY(!scene.item(QStringLiteral("player.information.dialog")));
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.information"));
+    }
+
+    void audioDefaultIsPickedByTheNextStream()
+    {
+        LibraryFixture library;
+        LibraryChannel film = filmEntry(QStringLiteral("film"));
+        LibraryChannel other = filmEntry(QStringLiteral("other"));
+        library.insert(makeSource(QStringLiteral("src")), {film, other});
+        runTask(library.store().setPreference(QStringLiteral("player.hideSeconds"), QStringLiteral("12")));
+        LibraryPlayerStore store(library.store());
+        Scene scene;
+        QVERIFY(start(scene));
+        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
+        PlayerPageController* page = push(scene, store, film);
+        QVERIFY(page);
+        QVERIFY(waitUntil([&] { return page->playing() && page->switcher()->state().track.audio.id == u"1"; }, 15000));
+
+        // The audio panel: automatic, English, Swedish; English (in use) checked and focused.
+        scene.click(scene.centreOf(scene.item(QStringLiteral("player.audio"))));
+        QTRY_VERIFY(scene.item(QStringLiteral("player.trackPanel.card")));
+        QCOMPARE(textOf(scene, QStringLiteral("player.trackPanel.title")), QStringLiteral("Audio track"));
+        QCOMPARE(textOf(scene, QStringLiteral("player.trackPanel.row0.label")), QStringLiteral("Automatic"));
+        QCOMPARE(textOf(scene, QStringLiteral("player.trackPanel.row1.label")), QStringLiteral("English"));
+        QCOMPARE(textOf(scene, QStringLiteral("player.trackPanel.row2.label")), QStringLiteral("Swedish"));
+        QVERIFY(!scene.item(QStringLiteral("player.trackPanel.row2.sublabel")));
+        QVERIFY(!scene.item(QStringLiteral("player.trackPanel.row3")));
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.trackPanel.row1"));
+        QCOMPARE(textOf(scene, QStringLiteral("make-default.label")), QStringLiteral("Use as default"));
+
+        // Switch on, then Swedish.
+        sendKey(scene, Qt::Key_Down);
+        sendKey(scene, Qt::Key_Down);
+        QCOMPARE(scene.focused(), QStringLiteral("make-default"));
+        sendKey(scene, Qt::Key_Return);
+        QVERIFY(scene.item(QStringLiteral("make-default.switch"))->property("checked").toBool());
+        sendKey(scene, Qt::Key_Up);
+        QCOMPARE(scene.focused(), QStringLiteral("player.trackPanel.row2"));
+        sendKey(scene, Qt::Key_Return);
+        QTRY_VERIFY(!scene.item(QStringLiteral("player.trackPanel.card")));
+        QTRY_COMPARE(page->switcher()->state().track.audio.id, QStringLiteral("2"));
+        QTRY_COMPARE(runTask(library.store().preference(QStringLiteral("player.audioLang"))),
+                     std::optional<QString>(QStringLiteral("sv")));
+        QTRY_COMPARE(snackBars(scene), QStringList{QStringLiteral("Default sound: Swedish")});
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.audio"));
+
+        // A new page on another entry starts on the Swedish sound by itself.
+        sendKey(scene, Qt::Key_Escape);
+        QTRY_COMPARE(nav->depth(), 1);
+        PlayerPageController* next = push(scene, store, other);
+        QVERIFY(next);
+        QVERIFY(waitUntil([&] { return next->playing() && next->tracksApplied(); }, 15000));
+        QTRY_COMPARE(next->switcher()->state().track.audio.id, QStringLiteral("2"));
+        QCOMPARE(next->switcher()->state().track.audio.language, std::optional<QString>(QStringLiteral("swe")));
+    }
+
+    void volumeAndSubtitlePlacementAcrossPages()
+    {
+        LibraryFixture library;
+        LibraryChannel film = filmEntry(QStringLiteral("film"));
+        library.insert(makeSource(QStringLiteral("src")), {film});
+        runTask(library.store().setPreference(QStringLiteral("player.hideSeconds"), QStringLiteral("3")));
+        LibraryPlayerStore store(library.store());
+        Scene scene;
+        QVERIFY(start(scene));
+        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
+        PlayerPageController* page = push(scene, store, film);
+        QVERIFY(page);
+        QVERIFY(waitUntil([&] { return page->playing(); }, 15000));
+
+        // Subtitles sit above the shown controls, and drop when they hide.
+        VideoView* view = scene.view.contentItem()->findChild<VideoView*>();
+        QVERIFY(view);
+        QCOMPARE(view->subtitlePadding(), QMarginsF(24, 0, 24, 216));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controlsVisible(), 6000);
+        QTRY_COMPARE(view->subtitlePadding(), QMarginsF(24, 0, 24, 24));
+        sendKey(scene, Qt::Key_Down);
+        QTRY_COMPARE(view->subtitlePadding(), QMarginsF(24, 0, 24, 216));
+
+        // The volume slider's level is remembered by the next page and applied to its engine.
+        QQuickItem* slider = scene.item(QStringLiteral("player-volume"));
+        QVERIFY(slider);
+        QCOMPARE(slider->property("value").toReal(), 1.0);
+        page->setVolume(0.4);
+        QTRY_COMPARE(slider->property("value").toReal(), 0.4);
+        sendKey(scene, Qt::Key_Escape);
+        QTRY_COMPARE(nav->depth(), 1);
+
+        PlayerPageController* next = push(scene, store, film);
+        QVERIFY(next);
+        QVERIFY(waitUntil([&] { return next->playing(); }, 15000));
+        QTRY_VERIFY(scene.item(QStringLiteral("player-volume")));
+        QCOMPARE(scene.item(QStringLiteral("player-volume"))->property("value").toReal(), 0.4);
+        MpvPlayer* player = next->switcher()->mpvInner()->player();
+        QTRY_COMPARE(player->propertyText("volume").value_or(QByteArray()).toDouble(), 40.0);
+        PlayerPageController::rememberedVolume = 1.0;
+    }
+
+    void externalPlayerIsUnavailableHere()
+    {
+        LibraryFixture library;
+        LibraryChannel film = filmEntry(QStringLiteral("film"));
+        library.insert(makeSource(QStringLiteral("src")), {film});
+        runTask(library.store().setPreference(QStringLiteral("player.hideSeconds"), QStringLiteral("12")));
+        LibraryPlayerStore store(library.store());
+        Scene scene;
+        QVERIFY(start(scene));
+        PlayerPageController* page = push(scene, store, film);
+        QVERIFY(page);
+        QVERIFY(waitUntil([&] { return page->playing() && page->positionMs() > 500; }, 15000));
+
+        scene.click(scene.centreOf(scene.item(QStringLiteral("player.external"))));
+        QTRY_COMPARE(snackBars(scene), QStringList{QStringLiteral("No compatible app is available on this device.")});
+        // Saved before the stream was offered, and playing on.
+        QVERIFY(library.scalar(QStringLiteral("SELECT position_ms FROM channels WHERE id='film'")) > 0);
+        QTRY_VERIFY(page->playing());
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.external"));
+    }
+
+private:
+    LibraryChannel filmEntry(const QString& id)
+    {
+        LibraryChannel c = makeChannel(id, id == u"film" ? QStringLiteral("A film with tracks") : QStringLiteral("Another"),
+                                       QStringLiteral("Films"), QStringLiteral("vod"));
+        c.url = server_->url(QStringLiteral("/tracks.mkv"));
+        return c;
+    }
+
+    bool start(Scene& scene)
+    {
+        if (!scene.load(appScene))
+            return false;
+        runTask(DesktopWindow::initialize(&scene.view));
+        return scene.show();
+    }
+
+    PlayerPageController* push(Scene& scene, PlayerStore& store, const LibraryChannel& entry)
+    {
+        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
+        PlayerPageController::Setup setup;
+        setup.store = &store;
+        setup.channel = entry;
+        setup.channels = {entry};
+        setup.playerConfiguration.audioOutput = QStringLiteral("null");
+        setup.wakeLock = [](bool) {};
+        Route* route = PlayerPageController::push(nav, std::move(setup));
+        return route ? route->findChild<PlayerPageController*>() : nullptr;
+    }
+
+    std::unique_ptr<MediaFolder> media_;
+    std::unique_ptr<MediaHttpServer> server_;
+};
+
+int main(int argc, char** argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    TestMediaPlayerTracks test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_media_player_tracks.moc"
