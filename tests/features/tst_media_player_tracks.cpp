@@ -173,6 +173,36 @@ private slots:
         QCOMPARE(next->switcher()->state().track.audio.language, std::optional<QString>(QStringLiteral("swe")));
     }
 
+    void subtitlesOffAtEveryOpening()
+    {
+        LibraryFixture library;
+        LibraryChannel film = filmEntry(QStringLiteral("film"));
+        library.insert(makeSource(QStringLiteral("src")), {film});
+        runTask(library.store().setPreference(QStringLiteral("player.subtitleLang"), QStringLiteral("en")));
+        LibraryPlayerStore store(library.store());
+        Scene scene;
+        QVERIFY(start(scene));
+        PlayerPageController* page = push(scene, store, film);
+        QVERIFY(page);
+        QVERIFY(waitUntil([&] { return page->playing() && page->tracksApplied(); }, 15000));
+        QTRY_COMPARE(page->switcher()->state().track.subtitle.language, std::optional<QString>(QStringLiteral("eng")));
+
+        // Off in the subtitle panel with the switch on: stored, confirmed, and off at the next opening.
+        scene.click(scene.centreOf(scene.item(QStringLiteral("player.subtitles"))));
+        QTRY_VERIFY(scene.item(QStringLiteral("player.trackPanel.card")));
+        QCOMPARE(textOf(scene, QStringLiteral("player.trackPanel.row0.label")), QStringLiteral("Off"));
+        QCOMPARE(textOf(scene, QStringLiteral("make-default.label")), QStringLiteral("Use as default: English"));
+        QVERIFY(scene.item(QStringLiteral("make-default.switch"))->property("checked").toBool());
+        scene.click(scene.centreOf(scene.item(QStringLiteral("player.trackPanel.row0"))));
+        QTRY_COMPARE(page->switcher()->state().track.subtitle.id, QStringLiteral("no"));
+        QTRY_COMPARE(runTask(library.store().preference(QStringLiteral("player.subtitleLang"))),
+                     std::optional<QString>(QStringLiteral("off")));
+        QTRY_COMPARE(snackBars(scene), QStringList{QStringLiteral("Default subtitles: Off")});
+        runTask(page->open(film));
+        QVERIFY(waitUntil([&] { return page->playing() && page->tracksApplied(); }, 15000));
+        QTRY_COMPARE(page->switcher()->state().track.subtitle.id, QStringLiteral("no"));
+    }
+
     void volumeAndSubtitlePlacementAcrossPages()
     {
         LibraryFixture library;
