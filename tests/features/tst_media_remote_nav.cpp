@@ -111,9 +111,11 @@ void TestMediaRemoteNav::supersededOpenGivesUp()
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
 
+    // Overtaken at once: with the parental state loaded, the open has pushed its page and waits
+    // for the player's first report before the next line runs.
     auto older = openRemote(app, first);
-    // Overtaken while it waits for its player's report.
-    QVERIFY(waitUntil([&] { return app.topPlayer() != nullptr; }));
+    QCOMPARE(app.depth(), 2);
+    QVERIFY(!older->done);
     const int generation = app.opening()->remoteNavigation()->generation();
     std::shared_ptr<Pending<bool>> newer;
     auto played = std::make_shared<Pending<void>>();
