@@ -8,11 +8,9 @@
 #include "features/dialogs/parental_pin.h"
 #include "features/player/remote_playback_navigation.h"
 #include "features/shell/shell_state.h"
-#include "features/ui/frame_callbacks.h"
 #include "features/ui/navigator.h"
 #include "playback/preview_handover.h"
 
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QUrl>
 
