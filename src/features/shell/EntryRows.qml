@@ -54,8 +54,7 @@ ListView {
                 onClicked: rows.shellState.requestToggleFavorite(tile.entryId)
             }
         }
-        // Playing an entry arrives with the player page.
-        onTapped: {}
+        onTapped: rows.shellState.opening.playRow(index)
         Component.onCompleted: if (index === 0) rows.shellState.contentEntry = tile.row
         ListView.onReused: if (index === 0) rows.shellState.contentEntry = tile.row
         row.onActiveFocusChanged: if (row.activeFocus) rows.positionViewAtIndex(index, ListView.Contain)

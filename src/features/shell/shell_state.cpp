@@ -6,6 +6,7 @@
 #include "data/library_store.h"
 #include "data/parental_control.h"
 #include "features/app/app_state.h"
+#include "features/shell/opening_content.h"
 #include "features/ui/focus_traversal.h"
 #include "features/ui/frame_callbacks.h"
 #include "features/ui/navigator.h"
@@ -73,6 +74,7 @@ ShellState::ShellState(LibraryStore* store, QObject* parent)
 void ShellState::init()
 {
     livePreview_ = std::make_unique<LivePreviewHolder>();
+    opening_ = new OpeningContent(this);
     searchTimer_.setSingleShot(true);
     searchTimer_.setTimerType(Qt::PreciseTimer);
     searchTimer_.setInterval(kSearchPauseMs);
@@ -160,6 +162,7 @@ void ShellState::dispose()
     if (!shown_)
         return;
     shown_ = false;
+    opening_->dispose();
     livePreview_->close();
     if (parental_) {
         disconnect(parental_, &ParentalControl::changed, this, &ShellState::parentalChanged);

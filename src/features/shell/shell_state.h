@@ -37,6 +37,7 @@ namespace nuvaro {
 
 class LibraryStore;
 class LivePreviewHolder;
+class OpeningContent;
 
 // The entries of the library view as QML reads them.
 class ShellEntryModel : public QAbstractListModel {
@@ -110,6 +111,8 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem* pageRegion READ pageRegion WRITE setPageRegion NOTIFY focusNodesChanged)
     Q_PROPERTY(QQuickItem* menuColumn READ menuColumn WRITE setMenuColumn NOTIFY focusNodesChanged)
     Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY messageShown)
+    Q_PROPERTY(nuvaro::OpeningContent* opening READ opening CONSTANT)
+    Q_MOC_INCLUDE("features/shell/opening_content.h")
 public:
     // The pages in index order.
     enum Page { Home = 0, Live = 1, Movies = 2, Series = 3, Favorites = 4, Guide = 5, Settings = 6 };
@@ -187,6 +190,13 @@ public:
     LivePreviewHolder& livePreview() { return *livePreview_; }
     QString lastMessage() const { return lastMessage_; }
     const PlayerPreferences& playerPreferences() const { return playerPreferences_; }
+    void replacePlayerPreferences(const PlayerPreferences& preferences)
+    {
+        playerPreferences_ = preferences;
+        emit changed();
+    }
+    // Opening content: play, authorizeAdult, protect, openRemote.
+    OpeningContent* opening() const { return opening_; }
 
     bool wide() const { return windowWidth_ >= kWideWidth; }
     qreal windowWidth() const { return windowWidth_; }
@@ -343,6 +353,7 @@ private:
     PlayerPreferences playerPreferences_;
     QMetaObject::Connection lifecycle_;
     QString lastMessage_;
+    OpeningContent* opening_ = nullptr;
 
     qreal windowWidth_ = 1280;
     QPointer<QQuickWindow> watchedWindow_;
