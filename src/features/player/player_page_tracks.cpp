@@ -94,10 +94,6 @@ void PlayerPageController::showMessage(QQuickItem* context, const QString& text)
 
 void PlayerPageController::applyTrackDefaults(const TrackLists& lists)
 {
-    qDebug().noquote() << QStringLiteral("Nuvaro applyTrackDefaults loaded=%1 applied=%2 audio=%3 sub=%4")
-                              .arg(preferencesLoaded_ ? u"true" : u"false", tracksApplied_ ? u"true" : u"false")
-                              .arg(lists.audio.size())
-                              .arg(lists.subtitle.size());
     if (!preferencesLoaded_ || tracksApplied_ || disposed_ || !switcher_)
         return;
     const std::vector<TrackInfo> audio = realTracks(lists.audio);
