@@ -210,6 +210,15 @@ void TestUiShell::startsOnFavouritesWithTheMenuFocused()
     QCOMPARE(shown, (QStringList{"<b>Film</b> 0", "Channel 0.0", "Channel 1.0", "Channel 2.0"}));
     QVERIFY(app.item("shell.row.0"));
     QCOMPARE(app.item("shell.title")->property("text").toString(), QString("Favourites"));
+    // Right moves into the page; the focus coming back into the menu, wherever it lands, goes to
+    // the current page's entry.
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("shell.row.0"));
+    QVERIFY(!s->menuFocused());
+    FocusRegistry::instance()->focus(app.shell, "shell.menu.6");
+    QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
+    QVERIFY(s->menuFocused());
+    QCOMPARE(s->currentPage(), int(ShellState::Favorites));
 }
 
 void TestUiShell::menuReachesEveryPage()
@@ -516,7 +525,10 @@ void TestUiShell::adultGroupsFollowTheLock()
     s->chooseGroup("XXX Adults");
     QVERIFY(app.settled());
     QCOMPARE(int(s->entries().size()), 5);
-    // The application leaves the foreground: the lock closes and the adult list goes away.
+    // A screen above the shell (here the search overlay) while the application leaves the
+    // foreground: the lock closes, the adult list goes away, and on return the screen is closed.
+    emit s->searchRequested();
+    QVERIFY(waitUntil([&] { return app.item("shell.searchOverlay") != nullptr; }));
     s->applicationStateChanged(Qt::ApplicationInactive);
     QVERIFY(!s->lockOpen());
     QVERIFY(app.settled());
@@ -524,9 +536,17 @@ void TestUiShell::adultGroupsFollowTheLock()
     for (const QString& name : names(s))
         QVERIFY(!name.startsWith("Hidden"));
     QVERIFY(!names(s).isEmpty());
-    // Back in the foreground every route above the shell closes (none is open here).
+    QVERIFY(app.item("shell.searchOverlay"));
     s->applicationStateChanged(Qt::ApplicationActive);
     QVERIFY(!s->lockPending());
+    QVERIFY(waitUntil([&] { return app.item("shell.searchOverlay") == nullptr; }));
+    // With the lock closed before, leaving and returning closes nothing.
+    emit s->searchRequested();
+    QVERIFY(waitUntil([&] { return app.item("shell.searchOverlay") != nullptr; }));
+    s->applicationStateChanged(Qt::ApplicationInactive);
+    s->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(100);
+    QVERIFY(app.item("shell.searchOverlay"));
 }
 
 void TestUiShell::grabsOfThePages()

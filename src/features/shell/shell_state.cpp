@@ -544,6 +544,7 @@ bool ShellState::menuKey(int key, bool /*isAutoRepeat*/)
             focusedPage = p;
     if (focusedPage < 0)
         return false;
+    ++menuKeys_;
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
     if (vertical && enteringCategories_) {
         queuedMoves_ = std::clamp(queuedMoves_ + (key == Qt::Key_Up ? -1 : 1), -kMaxQueuedMoves, kMaxQueuedMoves);
@@ -587,10 +588,18 @@ void ShellState::menuFocusChanged(bool inside)
     if (inside) {
         // The menu unfolds, and wherever the focus came from, the current page's entry takes it.
         contentEntered_ = false;
-        QQuickWindow* w = window();
-        QQuickItem* entry = menuEntry(page_);
-        if (attached(entry) && (!w || w->activeFocusItem() != entry))
-            entry->forceActiveFocus(Qt::OtherFocusReason);
+        // After the focus change that is under way has ended.
+        // A key that moved the focus inside the menu meanwhile wins.
+        QPointer<ShellState> self(this);
+        const int keys = menuKeys_;
+        QMetaObject::invokeMethod(this, [self, keys]() {
+            if (!self || !self->shown_ || !self->menuFocused_ || self->menuKeys_ != keys)
+                return;
+            QQuickWindow* w = self->window();
+            QQuickItem* entry = self->menuEntry(self->page_);
+            if (attached(entry) && (!w || w->activeFocusItem() != entry))
+                entry->forceActiveFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
     }
     emit changed();
 }

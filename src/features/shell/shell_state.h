@@ -349,6 +349,7 @@ private:
     PlayerPreferences playerPreferences_;
     RefreshInterval refreshInterval_ = refresh_interval::defaultValue;
     bool previewCheckPending_ = false;
+    int menuKeys_ = 0;
     QMetaObject::Connection lifecycle_;
     QString lastMessage_;
 
