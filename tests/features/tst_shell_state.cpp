@@ -5,6 +5,7 @@
 #include "data/parental_control.h"
 #include "data/sql.h"
 #include "features/shell/shell_state.h"
+#include "support/http_test_server.h"
 #include "support/library_fixtures.h"
 
 #include <QSignalSpy>
@@ -105,6 +106,7 @@ private slots:
     void failedReloadOfReadableData();
     void favouriteToggleAndHistory();
     void refreshWithoutOnlinePlaylists();
+    void refreshOnlinePlaylists();
     void leavingTheForegroundLocks();
     void disposedShellAppliesNothing();
 };
@@ -505,6 +507,52 @@ void TestShellState::refreshWithoutOnlinePlaylists()
     QVERIFY(settle(s));
     runTask(s.refreshPlaylists());
     QCOMPARE(s.lastMessage(), QString("There are no online playlists to update."));
+    QVERIFY(!s.refreshing());
+}
+
+// Two playlists served from a loopback server: both update; then one of them fails, the other
+// still updates and the message says that something failed.
+void TestShellState::refreshOnlinePlaylists()
+{
+    LibraryFixture f;
+    HttpTestServer server;
+    auto playlist = [](const QString& name) {
+        return QStringLiteral("#EXTM3U\n#EXTINF:-1 group-title=\"News\",%1\nhttp://127.0.0.1:9/live/%1.ts\n")
+            .arg(name)
+            .toUtf8();
+    };
+    server.route("/a.m3u", HttpTestResponse::text(playlist("Alpha")));
+    server.route("/b.m3u", HttpTestResponse::text(playlist("Beta")));
+    for (const char* id : {"a", "b"}) {
+        Source source = makeSource(id, id);
+        source.config = Json{{"type", "url"}, {"url", toStd(server.url(QString("/%1.m3u").arg(id)).toString())}};
+        f.insert(source);
+    }
+    ShellState s(&f.store());
+    Drain drain{s};
+    s.start();
+    QVERIFY(settle(s));
+    s.navigate(ShellState::Live);
+    QVERIFY(settle(s));
+    QCOMPARE(s.entryCount(), qint64(0));
+    runTask(s.refreshPlaylists());
+    QCOMPARE(s.lastMessage(), QString("Playlists are up to date."));
+    QVERIFY(settle(s));
+    QCOMPARE(s.entryCount(), qint64(2));
+    QStringList names;
+    for (const LibraryChannel& c : s.entries())
+        names << c.name;
+    QCOMPARE(names, (QStringList{"Alpha", "Beta"}));
+
+    server.route("/a.m3u", HttpTestResponse::withStatus(500));
+    server.route("/b.m3u", HttpTestResponse::text(playlist("Gamma")));
+    runTask(s.refreshPlaylists());
+    QCOMPARE(s.lastMessage(), QString("Refresh failed. Your saved playlist is still available."));
+    QVERIFY(settle(s));
+    names.clear();
+    for (const LibraryChannel& c : s.entries())
+        names << c.name;
+    QCOMPARE(names, (QStringList{"Alpha", "Gamma"}));  // the failed one keeps what it had
     QVERIFY(!s.refreshing());
 }
 
