@@ -190,6 +190,7 @@ private slots:
     void emptyLibraryShowsWelcome();
     void unreadableLibraryResets();
     void supersededReloadIsDropped();
+    void clearHistoryFromTheHeader();
     void adultGroupsFollowTheLock();
     void grabsOfThePages();
 };
@@ -505,6 +506,34 @@ void TestUiShell::supersededReloadIsDropped()
         QVERIFY2(name.startsWith("Channel 3."), qPrintable(name));
     QCOMPARE(FocusRegistry::find(app.item("shell.row.0"), "focusCardTile.title")->property("text").toString(),
              QString("Channel 3.0"));
+}
+
+void TestUiShell::clearHistoryFromTheHeader()
+{
+    ImportedLibrary lib(2, 3);
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    ShellState* s = app.state();
+    s->navigate(ShellState::Home);
+    QVERIFY(app.settled());
+    QStringList seen = names(s);
+    seen.sort();
+    QCOMPARE(seen, (QStringList{"<b>Film</b> 1", "Channel 0.1"}));
+    QQuickItem* clear = app.item("clear-history");
+    QVERIFY(clear && clear->isVisible());
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, clear->mapToScene({20, 20}).toPoint());
+    QVERIFY(waitUntil([&] { return app.item("shell.confirm.yes") != nullptr; }));
+    QCOMPARE(app.focused(), QString("shell.confirm.cancel"));
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, app.item("shell.confirm.yes")->mapToScene({20, 20}).toPoint());
+    QVERIFY(waitUntil([&] { return s->entries().isEmpty() && !s->clearingHistory(); }));
+    QVERIFY(waitUntil([&] { return app.item("shell.snackBar")->property("text").toString() == "History cleared"; }));
+    QCOMPARE(app.item("shell.empty.text")->property("text").toString(), QString("You have no viewing history yet."));
+    // Favourites stay (the adult one is not listed).
+    s->navigate(ShellState::Favorites);
+    QVERIFY(app.settled());
+    QStringList favourites = names(s);
+    favourites.sort();
+    QCOMPARE(favourites, (QStringList{"<b>Film</b> 0", "Channel 0.0", "Channel 1.0"}));
 }
 
 void TestUiShell::adultGroupsFollowTheLock()

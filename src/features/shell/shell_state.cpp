@@ -1001,6 +1001,7 @@ void ShellState::applicationStateChanged(Qt::ApplicationState state)
         lockPending_ = false;
         closeRoutesAboveShell();
     }
+    // Seam: with a cloud link, its foreground step (re-synchronising due playlists) runs here.
 }
 
 void ShellState::closeRoutesAboveShell()
