@@ -98,6 +98,16 @@ struct ImportedLibrary {
     }
 };
 
+// Keeps the database thread busy for a moment, so that a page switch made now is still loading
+// while the keys that follow arrive, however fast the machine.
+void holdDatabase(LibraryStore& store, int ms = 300)
+{
+    [[maybe_unused]] auto held = store.database().run([ms](SqlConnection&) {
+        QThread::msleep(ms);
+        return 0;
+    });
+}
+
 QStringList names(const ShellState* s)
 {
     QStringList out;
@@ -265,7 +275,7 @@ void TestUiShell::handOverReplaysQueuedMoves()
 {
     QFETCH(int, presses);
     QFETCH(int, row);
-    ImportedLibrary lib(45, 200);  // large enough that the page is still loading while keys arrive
+    ImportedLibrary lib(45, 5);  // more category rows than moves can be queued
     LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
@@ -273,6 +283,7 @@ void TestUiShell::handOverReplaysQueuedMoves()
     QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
     app.key(Qt::Key_Down);
     QCOMPARE(app.focused(), QString("shell.menu.1"));
+    holdDatabase(*s->store());
     app.key(Qt::Key_Right);
     QVERIFY(s->enteringCategories());
     app.key(Qt::Key_Down, presses);
@@ -287,7 +298,7 @@ void TestUiShell::handOverReplaysQueuedMoves()
 
 void TestUiShell::menuEdgesAndFocusElsewhere()
 {
-    ImportedLibrary lib(45, 200);
+    ImportedLibrary lib(45, 5);
     LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
@@ -301,6 +312,7 @@ void TestUiShell::menuEdgesAndFocusElsewhere()
 
     // The user moves the focus away before the page has loaded: no hand-over.
     FocusRegistry::instance()->focus(app.shell, "shell.menu.2");
+    holdDatabase(*s->store());
     app.key(Qt::Key_Right);
     QVERIFY(s->enteringCategories());
     FocusRegistry::instance()->focus(app.shell, "shell.menu.3");
@@ -491,10 +503,7 @@ void TestUiShell::supersededReloadIsDropped()
     QSignalSpy finished(s, &ShellState::reloadFinished);
     // The page switch's reload is overtaken by the choice of a group before it has read anything
     // (the database thread is held a moment so that it cannot finish first).
-    [[maybe_unused]] auto held = s->store()->database().run([](SqlConnection&) {
-        QThread::msleep(150);
-        return 0;
-    });
+    holdDatabase(*s->store(), 150);
     s->navigate(ShellState::Live);
     s->chooseGroup("Group 03");
     QVERIFY(app.settled());
