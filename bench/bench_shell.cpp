@@ -6,7 +6,6 @@
 
 #include "data/keychain_store.h"
 #include "data/library_store.h"
-#include "data/sql.h"
 #include "features/shell/shell_state.h"
 #include "features/ui/focus_registry.h"
 #include "features/ui/motion.h"
@@ -44,7 +43,31 @@ double p95(std::vector<double> v)
     return v[std::min(v.size() - 1, size_t(double(v.size()) * 0.95))];
 }
 
-// A library of 500,000 live entries in 400 groups (entries sealed as the store seals them).
+// The entries of the bench library, made as they are pulled.
+class EntryGenerator : public PullSource<LibraryChannel> {
+public:
+    std::optional<LibraryChannel> next() override
+    {
+        if (next_ >= kEntries)
+            return std::nullopt;
+        const int i = next_++;
+        LibraryChannel e;
+        e.id = QStringLiteral("c%1").arg(i);
+        e.sourceId = QStringLiteral("bench");
+        e.name = QStringLiteral("Channel %1").arg(i);
+        e.group = QStringLiteral("Group %1").arg(i % kGroups, 3, 10, QLatin1Char('0'));
+        e.url = QStringLiteral("http://127.0.0.1/live/%1.ts").arg(i);
+        e.kind = QStringLiteral("live");
+        return e;
+    }
+    void cancel() override { next_ = kEntries; }
+
+private:
+    int next_ = 0;
+};
+
+// A library of 500,000 live entries in 400 groups, stored the way an import stores them (the
+// store's bulk replacement, which also refreshes the planner's statistics).
 struct Library {
     QTemporaryDir dir;
     MemoryKeychainStore keychain;
@@ -55,32 +78,11 @@ struct Library {
         qputenv("NUVARO_DATA_DIR", QFile::encodeName(dir.path()));
         store = QCoro::waitFor(LibraryStore::open({&keychain, nullptr}));
         QCoro::waitFor(store->count());
-        auto vault = store->sharedVault();
-        store->database().runBlocking([&](SqlConnection& c) {
-            SqlTransactionGuard tx(c);
-            c.prepare("INSERT INTO sources(id,name,config) VALUES(?,?,?)")
-                .bindAll(QStringLiteral("bench"), QStringLiteral("Bench"),
-                         vault->sealNow(QStringLiteral("{\"type\":\"file\"}"), QStringLiteral("source:bench")))
-                .exec();
-            SqlStatement st = c.prepare(
-                "INSERT INTO channels(id,source_id,name,grp,secret,favorite,position_ms,seen_at,kind) "
-                "VALUES(?,?,?,?,?,0,0,0,'live')");
-            for (int i = 0; i < kEntries; ++i) {
-                LibraryChannel e;
-                e.id = QStringLiteral("c%1").arg(i);
-                e.sourceId = QStringLiteral("bench");
-                e.name = QStringLiteral("Channel %1").arg(i);
-                e.group = QStringLiteral("Group %1").arg(i % kGroups, 3, 10, QLatin1Char('0'));
-                e.url = QStringLiteral("http://127.0.0.1/live/%1.ts").arg(i);
-                const std::string record = LibraryStore::secretRecord(e);
-                st.bindAll(e.id, e.sourceId, e.name, e.group,
-                           vault->sealUtf8(QByteArray::fromStdString(record), (QStringLiteral("channel:") + e.id).toUtf8()));
-                st.exec();
-                st.reset();
-            }
-            tx.commit();
-            return 0;
-        });
+        Source source;
+        source.id = QStringLiteral("bench");
+        source.name = QStringLiteral("Bench");
+        source.config = Json{{"type", "url"}, {"url", "http://127.0.0.1/list.m3u"}};
+        QCoro::waitFor(store->replace(source, std::make_shared<EntryGenerator>()));
     }
 };
 

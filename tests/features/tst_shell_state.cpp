@@ -3,11 +3,14 @@
 // and its reset, the refresh of playlists and the lifecycle lock.
 
 #include "data/parental_control.h"
+#include "data/sql.h"
 #include "features/shell/shell_state.h"
+#include "support/http_test_server.h"
 #include "support/library_fixtures.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace nuvaro;
 using namespace nuvaro::test;
@@ -66,6 +69,16 @@ struct Drain {
     }
 };
 
+// Keeps the database thread busy for a moment: work started now is still running afterwards,
+// however fast the machine (a job that ended before it is awaited resumes at once).
+void holdDatabase(LibraryFixture& f, int ms = 150)
+{
+    [[maybe_unused]] auto held = f.store().database().run([ms](SqlConnection&) {
+        QThread::msleep(ms);
+        return 0;
+    });
+}
+
 void storePin(LibraryFixture& f, const QString& pin)
 {
     ParentalControl maker(&f.store());
@@ -93,6 +106,7 @@ private slots:
     void failedReloadOfReadableData();
     void favouriteToggleAndHistory();
     void refreshWithoutOnlinePlaylists();
+    void refreshOnlinePlaylists();
     void leavingTheForegroundLocks();
     void disposedShellAppliesNothing();
 };
@@ -158,6 +172,7 @@ void TestShellState::pages()
     Drain drain{s};
     s.start();
     QVERIFY(settle(s));
+    holdDatabase(f);
     s.navigate(page);
     QVERIFY(s.sectionLoading());
     QVERIFY(s.entries().isEmpty());
@@ -184,6 +199,7 @@ void TestShellState::onlyTheLastReloadApplies()
     s.start();
     QVERIFY(settle(s));
     QSignalSpy finished(&s, &ShellState::reloadFinished);
+    holdDatabase(f);
     s.navigate(ShellState::Movies);  // starts a reload of the films page
     s.navigate(ShellState::Live);    // supersedes it
     QVERIFY(waitUntil([&] { return finished.count() == 2; }));
@@ -248,6 +264,7 @@ void TestShellState::loadMoreAfterASwitchIsDropped()
     QVERIFY(settle(s));
     s.navigate(ShellState::Movies);
     QVERIFY(settle(s));
+    holdDatabase(f);
     auto more = s.loadMore();
     s.navigate(ShellState::Live);
     runTask(std::move(more));
@@ -340,6 +357,7 @@ void TestShellState::adultGroupsStayBehindTheLock()
     s.chooseGroup("XXX Adults");
     QVERIFY(settle(s));
     const int generation = s.reloadGeneration();
+    holdDatabase(f);
     s.parental()->lock();
     QVERIFY(!s.hasSelectedGroup());
     QVERIFY(s.entries().isEmpty());
@@ -369,6 +387,8 @@ void TestShellState::pinsReorderWithoutReload()
     QVERIFY(settle(s));
     QVERIFY(s.categories().indexOf("Sport") > 0);
     const int generation = s.reloadGeneration();
+    // The first save is still running when the second toggle comes.
+    holdDatabase(f);
     auto first = s.toggleCategoryPin("Sport");
     QVERIFY(s.savingPins());
     runTask(s.toggleCategoryPin("News"));  // ignored while the first one saves
@@ -396,6 +416,25 @@ void TestShellState::unreadableLibraryAndReset()
     QVERIFY(settle(s));
     QVERIFY(s.unreadableLibrary());
     QCOMPARE(s.lastMessage(), QString("Secure storage could not be opened. Restart the app."));
+
+    // A reset that the database refuses says so and leaves the screen as it was.
+    auto exec = [&](const char* sql) {
+        runTask([](LibraryStore& store, QString text) -> QCoro::Task<> {
+            auto job = store.database().run([text](SqlConnection& c) {
+                c.exec(text.toStdString());
+                return 0;
+            });
+            co_await job;
+        }(f.store(), QString::fromLatin1(sql)));
+    };
+    exec("CREATE TRIGGER refuse_reset BEFORE DELETE ON sources BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QSignalSpy messages(&s, &ShellState::messageShown);
+    runTask(s.resetLibrary());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), QString("Secure storage could not be opened. Restart the app."));
+    QVERIFY(s.unreadableLibrary());
+    QCOMPARE(f.scalar("SELECT count(*) FROM channels"), qint64(8));
+    exec("DROP TRIGGER refuse_reset");
 
     runTask(s.resetLibrary());
     QVERIFY(settle(s));
@@ -471,6 +510,52 @@ void TestShellState::refreshWithoutOnlinePlaylists()
     QVERIFY(!s.refreshing());
 }
 
+// Two playlists served from a loopback server: both update; then one of them fails, the other
+// still updates and the message says that something failed.
+void TestShellState::refreshOnlinePlaylists()
+{
+    LibraryFixture f;
+    HttpTestServer server;
+    auto playlist = [](const QString& name) {
+        return QStringLiteral("#EXTM3U\n#EXTINF:-1 group-title=\"News\",%1\nhttp://127.0.0.1:9/live/%1.ts\n")
+            .arg(name)
+            .toUtf8();
+    };
+    server.route("/a.m3u", HttpTestResponse::text(playlist("Alpha")));
+    server.route("/b.m3u", HttpTestResponse::text(playlist("Beta")));
+    for (const char* id : {"a", "b"}) {
+        Source source = makeSource(id, id);
+        source.config = Json{{"type", "url"}, {"url", toStd(server.url(QString("/%1.m3u").arg(id)).toString())}};
+        f.insert(source);
+    }
+    ShellState s(&f.store());
+    Drain drain{s};
+    s.start();
+    QVERIFY(settle(s));
+    s.navigate(ShellState::Live);
+    QVERIFY(settle(s));
+    QCOMPARE(s.entryCount(), qint64(0));
+    runTask(s.refreshPlaylists());
+    QCOMPARE(s.lastMessage(), QString("Playlists are up to date."));
+    QVERIFY(settle(s));
+    QCOMPARE(s.entryCount(), qint64(2));
+    QStringList names;
+    for (const LibraryChannel& c : s.entries())
+        names << c.name;
+    QCOMPARE(names, (QStringList{"Alpha", "Beta"}));
+
+    server.route("/a.m3u", HttpTestResponse::withStatus(500));
+    server.route("/b.m3u", HttpTestResponse::text(playlist("Gamma")));
+    runTask(s.refreshPlaylists());
+    QCOMPARE(s.lastMessage(), QString("Refresh failed. Your saved playlist is still available."));
+    QVERIFY(settle(s));
+    names.clear();
+    for (const LibraryChannel& c : s.entries())
+        names << c.name;
+    QCOMPARE(names, (QStringList{"Alpha", "Gamma"}));  // the failed one keeps what it had
+    QVERIFY(!s.refreshing());
+}
+
 void TestShellState::leavingTheForegroundLocks()
 {
     LibraryFixture f;
@@ -503,6 +588,7 @@ void TestShellState::disposedShellAppliesNothing()
     Drain drain{s};
     s.start();
     QVERIFY(settle(s));
+    holdDatabase(f);
     s.navigate(ShellState::Live);
     s.dispose();
     QVERIFY(waitUntil([&] { return f.store().activeReaders() == 0; }));

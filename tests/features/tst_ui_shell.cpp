@@ -6,11 +6,18 @@
 
 #include "appearance/app_palette.h"
 #include "data/keychain_store.h"
+#include "data/parental_control.h"
 #include "features/app/app_main.h"
 #include "features/app/app_state.h"
 #include "features/shell/shell_state.h"
 #include "features/ui/motion.h"
+#include "data/playlist_importer.h"
+#include "data/sql.h"
+#include "support/http_test_server.h"
 #include "support/library_fixtures.h"
+
+#include <QSignalSpy>
+#include <QThread>
 
 #include <QQmlComponent>
 #include <QTest>
@@ -20,32 +27,102 @@ using namespace nuvaro::test;
 
 namespace {
 
-LibraryChannel entry(const QString& id, const QString& name, const QString& group, const QString& kind,
-                     bool favorite = false, qint64 seenAt = 0)
+// One M3U entry: live channels under /live/, films under /movie/, series under /series/.
+void addEntry(QByteArray& out, const QString& name, const QString& group, const QString& path)
 {
-    LibraryChannel c = makeChannel(id, name, group, kind);
-    c.favorite = favorite;
-    c.seenAt = seenAt;
-    return c;
+    out += QStringLiteral("#EXTINF:-1 group-title=\"%1\",%2\nhttp://127.0.0.1:9/%3\n").arg(group, name, path).toUtf8();
 }
 
-// A library of `groups` live groups of `perGroup` channels, an adult group, films and series.
-void fillLibrary(LibraryFixture& f, int groups = 40, int perGroup = 30)
+// A playlist of `groups` live groups of `perGroup` channels, an adult group, a group whose name
+// holds markup, films (their names hold markup too) and series.
+QByteArray playlistText(int groups, int perGroup)
 {
-    QList<LibraryChannel> all;
+    QByteArray out = "#EXTM3U\n";
     for (int g = 0; g < groups; ++g)
-        for (int i = 0; i < perGroup; ++i) {
-            const QString id = QString("live-%1-%2").arg(g).arg(i);
-            all << entry(id, QString("Channel %1.%2").arg(g).arg(i), QString("Group %1").arg(g, 2, 10, QChar('0')),
-                         "live", i == 0 && g < 3, i == 1 && g < 2 ? 1000 + g : 0);
-        }
+        for (int i = 0; i < perGroup; ++i)
+            addEntry(out, QString("Channel %1.%2").arg(g).arg(i), QString("Group %1").arg(g, 2, 10, QChar('0')),
+                     QString("live/%1/%2.ts").arg(g).arg(i));
     for (int i = 0; i < 5; ++i)
-        all << entry(QString("adult-%1").arg(i), QString("Hidden %1").arg(i), "XXX Adults", "live", i == 0);
+        addEntry(out, QString("Hidden %1").arg(i), "XXX Adults", QString("live/x/%1.ts").arg(i));
+    addEntry(out, "Night <i>owl</i>", "<b>Late</b> night", "live/late/1.ts");
     for (int i = 0; i < 12; ++i)
-        all << entry(QString("film-%1").arg(i), QString("<b>Film</b> %1").arg(i), "Drama", "vod", i == 0, i == 1 ? 9000 : 0);
+        addEntry(out, QString("<b>Film</b> %1").arg(i), "Drama", QString("movie/%1.mp4").arg(i));
     for (int i = 0; i < 4; ++i)
-        all << entry(QString("series-%1").arg(i), QString("Series %1").arg(i), "Crime", "series");
-    f.insert(makeSource("src", "Provider"), all);
+        addEntry(out, QString("Series %1").arg(i), "Crime", QString("series/%1.mp4").arg(i));
+    return out;
+}
+
+Source playlistSource(const QUrl& url)
+{
+    Source s;
+    s.id = "src";
+    s.name = "Provider";
+    s.config = {{"type", "url"}, {"url", toStd(url.toString())}};
+    return s;
+}
+
+// The id of the entry with that name (adult ones included).
+QString idOf(LibraryStore& store, const QString& name)
+{
+    ChannelQuery query;
+    query.search = name;
+    query.includeAdult = true;
+    for (const LibraryChannel& c : runTask(store.channels(query)))
+        if (c.name == name)
+            return c.id;
+    return QString();
+}
+
+// The library through the real importer from a loopback server, then a few favourites (one of
+// them adult) and a few seen entries, through the store's own operations.
+struct ImportedLibrary {
+    LibraryFixture f;
+    HttpTestServer server;
+
+    explicit ImportedLibrary(int groups = 40, int perGroup = 30)
+    {
+        server.route("/list.m3u", HttpTestResponse::text(playlistText(groups, perGroup), "audio/x-mpegurl"));
+        importInto(f.store());
+        for (const QString& name : {QString("Channel 0.0"), QString("Channel 1.0"), QString("Channel 2.0"),
+                                    QString("<b>Film</b> 0"), QString("Hidden 0")})
+            if (const QString id = idOf(f.store(), name); !id.isEmpty())
+                runTask(f.store().favorite(id, true));
+        for (const QString& name : {QString("Channel 0.1"), QString("<b>Film</b> 1")})
+            if (const QString id = idOf(f.store(), name); !id.isEmpty())
+                runTask(f.store().progress(id, 60'000, std::nullopt, "src"));
+    }
+    void importInto(LibraryStore& store)
+    {
+        PlaylistImporter importer(&store);
+        runTask(importer.import(playlistSource(server.url("/list.m3u"))));
+    }
+};
+
+// Keeps the database thread busy for a moment, so that a page switch made now is still loading
+// while the keys that follow arrive, however fast the machine.
+void holdDatabase(LibraryStore& store, int ms = 300)
+{
+    [[maybe_unused]] auto held = store.database().run([ms](SqlConnection&) {
+        QThread::msleep(ms);
+        return 0;
+    });
+}
+
+QStringList names(const ShellState* s)
+{
+    QStringList out;
+    for (const LibraryChannel& c : s->entries())
+        out << c.name;
+    return out;
+}
+
+// Where the window grabs go: $NUVARO_TEST_ARTIFACTS, else test-artifacts/ in the build folder.
+QString artifactsDir()
+{
+    const QString env = qEnvironmentVariable("NUVARO_TEST_ARTIFACTS");
+    const QString dir = env.isEmpty() ? QStringLiteral(NUVARO_BINARY_DIR) + QStringLiteral("/test-artifacts") : env;
+    QDir().mkpath(dir);
+    return dir;
 }
 
 struct ShellApp {
@@ -71,30 +148,10 @@ struct ShellApp {
         }
     }
 
-    // The shell inside the root application's frame (placed there by the frame itself once it
-    // holds it; until then by the test).
+    // The shell, placed in the root application's frame.
     void mount()
     {
-        shell = FocusRegistry::find(&view, "shell.library");
-        if (shell)
-            return;
-        QQuickItem* frame = FocusRegistry::find(&view, "shell.frame");
-        QVERIFY(frame);
-        QQmlComponent component(view.engine(), QUrl("qrc:/Nuvaro/LibraryShell.qml"));
-        if (component.isError())
-            qWarning("%s", qPrintable(component.errorString()));
-        QObject* made = component.createWithInitialProperties(
-            {{"appState", QVariant::fromValue(appStateOf(&view))}}, qmlContext(frame));
-        QVERIFY2(made, qPrintable(component.errorString()));
-        shell = qobject_cast<QQuickItem*>(made);
-        shell->setParent(frame);
-        shell->setParentItem(frame);
-        shell->setSize(frame->size());
-        QObject::connect(frame, &QQuickItem::widthChanged, shell, [this, frame] { shell->setSize(frame->size()); });
-        QObject::connect(frame, &QQuickItem::heightChanged, shell, [this, frame] { shell->setSize(frame->size()); });
-        QMetaObject::invokeMethod(shell, "forceActiveFocus");
-        frame->forceActiveFocus();
-        shell->forceActiveFocus();
+        QVERIFY(waitUntil([&] { return (shell = FocusRegistry::find(&view, "shell.library")) != nullptr; }));
     }
 
     ShellState* state() const { return shell ? shell->property("shellState").value<ShellState*>() : nullptr; }
@@ -112,14 +169,16 @@ struct ShellApp {
             return s && !s->loading() && !s->sectionLoading() && s->runningTasks() == 0;
         });
     }
+    // Saves a grab of the window; the path when the file was written and reads back whole.
     QString grab(const QString& name)
     {
         QTest::qWait(50);
-        const QString dir = QStringLiteral(NUVARO_BINARY_DIR) + QStringLiteral("/tests/artefacts");
-        QDir().mkpath(dir);
-        const QString path = dir + "/" + name + ".png";
+        const QString path = artifactsDir() + "/" + name + ".png";
         const QImage image = view.grabWindow();
-        return image.save(path) ? path : QString();
+        if (image.isNull() || !image.save(path))
+            return QString();
+        const QImage back(path);
+        return back.size() == image.size() ? path : QString();
     }
 };
 
@@ -140,33 +199,43 @@ private slots:
     void providerTextsArePlain();
     void emptyLibraryShowsWelcome();
     void unreadableLibraryResets();
+    void supersededReloadIsDropped();
+    void clearHistoryFromTheHeader();
+    void adultGroupsFollowTheLock();
     void grabsOfThePages();
 };
 
 void TestUiShell::startsOnFavouritesWithTheMenuFocused()
 {
-    LibraryFixture f;
-    fillLibrary(f);
+    ImportedLibrary lib;
+    LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.shell);
     QVERIFY(app.settled());
     ShellState* s = app.state();
     QCOMPARE(s->currentPage(), int(ShellState::Favorites));
     QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
-    // The favourites of every kind, adult ones left out.
-    QStringList ids;
-    for (const LibraryChannel& c : s->entries())
-        ids << c.id;
-    ids.sort();
-    QCOMPARE(ids, (QStringList{"film-0", "live-0-0", "live-1-0", "live-2-0"}));
+    // The favourites of every kind, adult ones left out, ordered by their groups' places.
+    QStringList shown = names(s);
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"<b>Film</b> 0", "Channel 0.0", "Channel 1.0", "Channel 2.0"}));
     QVERIFY(app.item("shell.row.0"));
     QCOMPARE(app.item("shell.title")->property("text").toString(), QString("Favourites"));
+    // Right moves into the page; the focus coming back into the menu, wherever it lands, goes to
+    // the current page's entry.
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("shell.row.0"));
+    QVERIFY(!s->menuFocused());
+    FocusRegistry::instance()->focus(app.shell, "shell.menu.6");
+    QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
+    QVERIFY(s->menuFocused());
+    QCOMPARE(s->currentPage(), int(ShellState::Favorites));
 }
 
 void TestUiShell::menuReachesEveryPage()
 {
-    LibraryFixture f;
-    fillLibrary(f);
+    ImportedLibrary lib;
+    LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
     ShellState* s = app.state();
@@ -206,14 +275,15 @@ void TestUiShell::handOverReplaysQueuedMoves()
 {
     QFETCH(int, presses);
     QFETCH(int, row);
-    LibraryFixture f;
-    fillLibrary(f, 45, 200);  // large enough that the page is still loading while keys arrive
+    ImportedLibrary lib(45, 5);  // more category rows than moves can be queued
+    LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
     ShellState* s = app.state();
     QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
     app.key(Qt::Key_Down);
     QCOMPARE(app.focused(), QString("shell.menu.1"));
+    holdDatabase(*s->store());
     app.key(Qt::Key_Right);
     QVERIFY(s->enteringCategories());
     app.key(Qt::Key_Down, presses);
@@ -228,8 +298,8 @@ void TestUiShell::handOverReplaysQueuedMoves()
 
 void TestUiShell::menuEdgesAndFocusElsewhere()
 {
-    LibraryFixture f;
-    fillLibrary(f, 45, 200);
+    ImportedLibrary lib(45, 5);
+    LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
     ShellState* s = app.state();
@@ -242,6 +312,7 @@ void TestUiShell::menuEdgesAndFocusElsewhere()
 
     // The user moves the focus away before the page has loaded: no hand-over.
     FocusRegistry::instance()->focus(app.shell, "shell.menu.2");
+    holdDatabase(*s->store());
     app.key(Qt::Key_Right);
     QVERIFY(s->enteringCategories());
     FocusRegistry::instance()->focus(app.shell, "shell.menu.3");
@@ -259,8 +330,8 @@ void TestUiShell::menuEdgesAndFocusElsewhere()
 
 void TestUiShell::searchPausesThenListsAndPages()
 {
-    LibraryFixture f;
-    fillLibrary(f, 3, 150);
+    ImportedLibrary lib(3, 150);
+    LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
     ShellState* s = app.state();
@@ -299,14 +370,15 @@ void TestUiShell::searchPausesThenListsAndPages()
 
 void TestUiShell::favouriteSurvivesARestart()
 {
-    LibraryFixture f;
-    fillLibrary(f, 2, 5);
+    ImportedLibrary lib(2, 5);
+    LibraryFixture& f = lib.f;
     {
         ShellApp app(f.keychain());
         QVERIFY(app.settled());
         ShellState* s = app.state();
         s->navigate(ShellState::Live);
         QVERIFY(app.settled());
+        QCOMPARE(s->entries()[1].name, QString("Channel 0.1"));
         // Row 1 of the live list ("Channel 0.1") is no favourite; its star makes it one.
         QQuickItem* star = FocusRegistry::find(app.item("shell.row.1"), "shell.row.favorite");
         QVERIFY(star);
@@ -317,24 +389,21 @@ void TestUiShell::favouriteSurvivesARestart()
     }
     ShellApp again(f.keychain());
     QVERIFY(again.settled());
-    QStringList ids;
-    for (const LibraryChannel& c : again.state()->entries())
-        ids << c.id;
-    QVERIFY2(ids.contains("live-0-1"), qPrintable(ids.join(",")));
+    QVERIFY2(names(again.state()).contains("Channel 0.1"), qPrintable(names(again.state()).join(",")));
 }
 
 void TestUiShell::adultGroupsStayOut()
 {
-    LibraryFixture f;
-    fillLibrary(f, 2, 5);
+    ImportedLibrary lib(2, 5);
+    LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
     ShellState* s = app.state();
     s->navigate(ShellState::Live);
     QVERIFY(app.settled());
     QCOMPARE(s->categories().last(), QString("XXX Adults"));
-    for (const LibraryChannel& c : s->entries())
-        QVERIFY(!c.id.startsWith("adult"));
+    for (const QString& name : names(s))
+        QVERIFY(!name.startsWith("Hidden"));
     s->chooseGroup("XXX Adults");
     QVERIFY(app.settled());
     QCOMPARE(s->entries().size(), 0);
@@ -343,16 +412,35 @@ void TestUiShell::adultGroupsStayOut()
 
 void TestUiShell::providerTextsArePlain()
 {
-    LibraryFixture f;
-    fillLibrary(f, 1, 1);
-    ShellApp app(f.keychain());
+    ImportedLibrary lib(1, 1);
+    ShellApp app(lib.f.keychain());
     QVERIFY(app.settled());
-    app.state()->navigate(ShellState::Movies);
-    QVERIFY(app.settled());
-    QQuickItem* title = FocusRegistry::find(app.item("shell.row.0"), "focusCardTile.title");
-    QVERIFY(title);
-    QCOMPARE(title->property("text").toString(), QString("<b>Film</b> 0"));
-    QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
+    ShellState* s = app.state();
+    // Names and groups with markup, on the live page (the group column and the rows) and on the
+    // films page: every text item that shows them shows them as written.
+    for (const auto& [page, group] : {std::pair{int(ShellState::Live), QString("<b>Late</b> night")},
+                                      std::pair{int(ShellState::Movies), QString()}}) {
+        s->navigate(page);
+        QVERIFY(app.settled());
+        if (!group.isEmpty()) {
+            s->chooseGroup(group);
+            QVERIFY(app.settled());
+        }
+        int seen = 0;
+        QList<QQuickItem*> pending{app.view.contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeLast();
+            pending += item->childItems();
+            if (!item->isVisible() || !item->inherits("QQuickText"))
+                continue;
+            const QString text = item->property("text").toString();
+            if (!text.contains('<'))
+                continue;
+            ++seen;
+            QVERIFY2(item->property("textFormat").toInt() == int(Qt::PlainText), qPrintable(text));
+        }
+        QVERIFY2(seen >= (group.isEmpty() ? 1 : 3), qPrintable(QString::number(seen)));
+    }
 }
 
 void TestUiShell::emptyLibraryShowsWelcome()
@@ -377,8 +465,8 @@ void TestUiShell::emptyLibraryShowsWelcome()
 
 void TestUiShell::unreadableLibraryResets()
 {
-    LibraryFixture f;
-    fillLibrary(f, 2, 3);
+    ImportedLibrary lib(2, 3);
+    LibraryFixture& f = lib.f;
     f.keychain().setItem(SecretVault::kKeyItem, QString::fromLatin1(QByteArray(32, 'z').toBase64()));
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
@@ -396,13 +484,113 @@ void TestUiShell::unreadableLibraryResets()
     QVERIFY(waitUntil([&] { return !s->unreadableLibrary(); }));
     QVERIFY(app.settled());
     QCOMPARE(s->entryCount(), qint64(0));
-    QVERIFY(waitUntil([&] { return app.item("shell.welcome") != nullptr; }));
+    QVERIFY(waitUntil([&] { return app.item("shell.welcome") && app.item("shell.welcome")->isVisible(); }));
+    // The emptied library takes a new import under the current key and lists it.
+    lib.importInto(*s->store());
+    s->navigate(ShellState::Live);
+    QVERIFY(app.settled());
+    QVERIFY(!s->unreadableLibrary());
+    QCOMPARE(int(s->entries().size()), 7);
+    QVERIFY(app.item("shell.row.0")->isVisible());
+}
+
+void TestUiShell::supersededReloadIsDropped()
+{
+    ImportedLibrary lib(6, 20);
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    ShellState* s = app.state();
+    QSignalSpy finished(s, &ShellState::reloadFinished);
+    // The page switch's reload is overtaken by the choice of a group before it has read anything
+    // (the database thread is held a moment so that it cannot finish first).
+    holdDatabase(*s->store(), 150);
+    s->navigate(ShellState::Live);
+    s->chooseGroup("Group 03");
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return finished.size() == 2; }));
+    QCOMPARE(finished.at(0).at(1).toBool(), false);
+    QCOMPARE(finished.at(1).at(1).toBool(), true);
+    QCOMPARE(int(s->entries().size()), 20);
+    for (const QString& name : names(s))
+        QVERIFY2(name.startsWith("Channel 3."), qPrintable(name));
+    QCOMPARE(FocusRegistry::find(app.item("shell.row.0"), "focusCardTile.title")->property("text").toString(),
+             QString("Channel 3.0"));
+}
+
+void TestUiShell::clearHistoryFromTheHeader()
+{
+    ImportedLibrary lib(2, 3);
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    ShellState* s = app.state();
+    s->navigate(ShellState::Home);
+    QVERIFY(app.settled());
+    QStringList seen = names(s);
+    seen.sort();
+    QCOMPARE(seen, (QStringList{"<b>Film</b> 1", "Channel 0.1"}));
+    QQuickItem* clear = app.item("clear-history");
+    QVERIFY(clear && clear->isVisible());
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, clear->mapToScene({20, 20}).toPoint());
+    QVERIFY(waitUntil([&] { return app.item("shell.confirm.yes") != nullptr; }));
+    QCOMPARE(app.focused(), QString("shell.confirm.cancel"));
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, app.item("shell.confirm.yes")->mapToScene({20, 20}).toPoint());
+    QVERIFY(waitUntil([&] { return s->entries().isEmpty() && !s->clearingHistory(); }));
+    QVERIFY(waitUntil([&] { return app.item("shell.snackBar")->property("text").toString() == "History cleared"; }));
+    QCOMPARE(app.item("shell.empty.text")->property("text").toString(), QString("You have no viewing history yet."));
+    // Favourites stay (the adult one is not listed).
+    s->navigate(ShellState::Favorites);
+    QVERIFY(app.settled());
+    QStringList favourites = names(s);
+    favourites.sort();
+    QCOMPARE(favourites, (QStringList{"<b>Film</b> 0", "Channel 0.0", "Channel 1.0"}));
+}
+
+void TestUiShell::adultGroupsFollowTheLock()
+{
+    ImportedLibrary lib(2, 5);
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    ShellState* s = app.state();
+    ParentalControl* parental = s->parental();
+    runTask(parental->createPin("4321"));
+    QCOMPARE(runTask(parental->verify("4321", true)), ParentalControl::Success);
+    QVERIFY(s->lockOpen());
+    s->navigate(ShellState::Live);
+    QVERIFY(app.settled());
+    // Open lock, no group chosen: still no adult entries.
+    for (const QString& name : names(s))
+        QVERIFY(!name.startsWith("Hidden"));
+    s->chooseGroup("XXX Adults");
+    QVERIFY(app.settled());
+    QCOMPARE(int(s->entries().size()), 5);
+    // A screen above the shell (here the search overlay) while the application leaves the
+    // foreground: the lock closes, the adult list goes away, and on return the screen is closed.
+    emit s->searchRequested();
+    QVERIFY(waitUntil([&] { return app.item("shell.searchOverlay") != nullptr; }));
+    s->applicationStateChanged(Qt::ApplicationInactive);
+    QVERIFY(!s->lockOpen());
+    QVERIFY(app.settled());
+    QVERIFY(!s->hasSelectedGroup());
+    for (const QString& name : names(s))
+        QVERIFY(!name.startsWith("Hidden"));
+    QVERIFY(!names(s).isEmpty());
+    QVERIFY(app.item("shell.searchOverlay"));
+    s->applicationStateChanged(Qt::ApplicationActive);
+    QVERIFY(!s->lockPending());
+    QVERIFY(waitUntil([&] { return app.item("shell.searchOverlay") == nullptr; }));
+    // With the lock closed before, leaving and returning closes nothing.
+    emit s->searchRequested();
+    QVERIFY(waitUntil([&] { return app.item("shell.searchOverlay") != nullptr; }));
+    s->applicationStateChanged(Qt::ApplicationInactive);
+    s->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(100);
+    QVERIFY(app.item("shell.searchOverlay"));
 }
 
 void TestUiShell::grabsOfThePages()
 {
-    LibraryFixture f;
-    fillLibrary(f, 6, 8);
+    ImportedLibrary lib(6, 8);
+    LibraryFixture& f = lib.f;
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
     ShellState* s = app.state();

@@ -25,6 +25,7 @@ private slots:
     void brokenLogoKeepsTheMark();
     void marqueeMovesOnlyWhileActive();
     void focusedCardTurnsWhite();
+    void columnRevealFoldsAndNoteScrollsIntoView();
 };
 
 void TestUiShellCommon::usableLogoAddresses_data()
@@ -147,6 +148,42 @@ void TestUiShellCommon::focusedCardTurnsWhite()
     const QImage image = scene.view.grabWindow();
     const QPointF inB = b->mapToScene(QPointF(30, b->height() / 2));
     QCOMPARE(image.pixelColor(inB.toPoint()), QColor(Qt::white));
+}
+
+void TestUiShellCommon::columnRevealFoldsAndNoteScrollsIntoView()
+{
+    Motion::instance()->setEnabled(true);
+    Scene scene;
+    QVERIFY(scene.load("Item { width: 800; height: 500\n"
+                       " ColumnReveal { objectName: \"reveal\"; shown: false; fullWidth: 300; height: 100\n"
+                       "  Rectangle { objectName: \"child\"; width: parent.width; height: 50; color: \"red\" } }\n"
+                       " Flickable { objectName: \"flick\"; y: 120; width: 400; height: 200; clip: true\n"
+                       "  contentHeight: column.height\n"
+                       "  Column { id: column; Item { width: 10; height: 500 }\n"
+                       "   FocusNote { objectName: \"note\"; width: 300; Text { text: \"Note\" } } } } }"));
+    QVERIFY(scene.show());
+    QQuickItem* reveal = scene.item("reveal");
+    QQuickItem* child = scene.item("child");
+    // The first build starts folded, without animation; the child keeps its width.
+    QCOMPARE(reveal->width(), 0.0);
+    QCOMPARE(child->width(), 300.0);
+    QVERIFY(!child->isEnabled());
+    reveal->setProperty("shown", true);
+    QTest::qWait(150);
+    QVERIFY2(reveal->width() > 0 && reveal->width() < 300, qPrintable(QString::number(reveal->width())));
+    // Aligned to the right edge of the growing box.
+    QCOMPARE(child->mapToItem(reveal, QPointF(0, 0)).x() + 300, reveal->width());
+    QVERIFY(waitUntil([&] { return reveal->width() == 300; }, 1500));
+    QVERIFY(child->isEnabled());
+
+    // The note scrolls so that its lower edge meets the lower edge of the visible area.
+    QQuickItem* flick = scene.item("flick");
+    QQuickItem* note = scene.item("note");
+    QCOMPARE(flick->property("contentY").toDouble(), 0.0);
+    note->forceActiveFocus();
+    const double target = 500 + note->height() - 200;
+    QVERIFY(waitUntil([&] { return qAbs(flick->property("contentY").toDouble() - target) < 0.5; }, 1500));
+    Motion::instance()->setEnabled(false);
 }
 
 QTEST_MAIN(TestUiShellCommon)

@@ -7,4 +7,11 @@ FocusScope {
     id: frame
     objectName: "shell.frame"
     required property AppState appState
+    focus: true
+
+    LibraryShell {
+        anchors.fill: parent
+        appState: frame.appState
+        focus: true
+    }
 }

@@ -8,8 +8,46 @@
 #include "data/library_store.h"
 
 #include <QGuiApplication>
+#include <QTimer>
+
+#include <atomic>
 
 namespace nuvaro {
+
+namespace {
+
+std::atomic<int> storeUsers{0};
+
+// Holds a store that its state let go of until nothing uses it any more (or the application
+// object goes).
+class StoreKeeper : public QObject {
+public:
+    explicit StoreKeeper(std::unique_ptr<LibraryStore> store) : QObject(QCoreApplication::instance()), store_(std::move(store))
+    {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, &StoreKeeper::check);
+        timer_.start();
+    }
+
+private:
+    void check()
+    {
+        if (storeUsers.load() > 0 || store_->activeReaders() > 0)
+            return;
+        timer_.stop();
+        store_.reset();
+        deleteLater();
+    }
+
+    QTimer timer_;
+    std::unique_ptr<LibraryStore> store_;
+};
+
+}  // namespace
+
+void AppState::retainStore() { ++storeUsers; }
+
+void AppState::releaseStore() { --storeUsers; }
 
 AppState::AppState(std::unique_ptr<LibraryStore> store, QQmlEngine* engine, QObject* parent)
     : QObject(parent), store_(std::move(store)), engine_(engine), locale_(LocalizedTexts::deviceLanguage()),
@@ -18,7 +56,11 @@ AppState::AppState(std::unique_ptr<LibraryStore> store, QQmlEngine* engine, QObj
     apply();
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    if (store_ && QCoreApplication::instance() && (storeUsers.load() > 0 || store_->activeReaders() > 0))
+        new StoreKeeper(std::move(store_));
+}
 
 QString AppState::versionShown() { return appVersionShown(); }
 

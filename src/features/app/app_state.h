@@ -44,6 +44,11 @@ public:
     bool rightToLeft() const { return locale_ == QLatin1String("ar"); }
     bool hasStore() const { return store_ != nullptr; }
     LibraryStore* store() const { return store_.get(); }
+    // Work on the store that may outlive the screens (a reload still reading when the window
+    // closes) holds the store for as long as it runs: the state's store is deleted only once no
+    // such work runs and no reader is active.
+    static void retainStore();
+    static void releaseStore();
     bool loaded() const { return loaded_; }
     static QString versionShown();
 

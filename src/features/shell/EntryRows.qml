@@ -62,8 +62,6 @@ ListView {
             if (event.key === Qt.Key_Left) {
                 rows.shellState.returnFromContent()
                 event.accepted = true
-            } else if (event.key === Qt.Key_Up && index === 0) {
-                event.accepted = rows.shellState.upToHeader(event.key)
             }
         }
     }

@@ -76,13 +76,30 @@ Item {
             color: Theme.line
         }
 
+        // On a narrow window the page names itself above its body (the history page excepted).
+        Text {
+            id: narrowTitle
+            objectName: "shell.pageTitle"
+            readonly property int page: content.st.currentPage
+            visible: !content.st.wide && page !== ShellState.Home
+            height: visible ? implicitHeight + 16 : 0
+            anchors.left: categories.right
+            anchors.leftMargin: 20
+            anchors.top: parent.top
+            text: page === ShellState.Movies ? L10n.t.movies : page === ShellState.Series ? L10n.t.series
+                  : page === ShellState.Live ? L10n.t.live : L10n.t.favorites
+            color: Theme.onSurface
+            font.pixelSize: 22
+            textFormat: Text.PlainText
+        }
+
         FocusScope {
             id: body
             objectName: "shell.content"
             anchors.left: categories.right
             anchors.leftMargin: categories.shownColumn ? 1 : 0
             anchors.right: parent.right
-            anchors.top: parent.top
+            anchors.top: narrowTitle.bottom
             anchors.bottom: parent.bottom
             onActiveFocusChanged: if (activeFocus) content.st.focusEnteredContent()
 

@@ -68,6 +68,8 @@ FocusScope {
                 anchors.fill: parent
                 anchors.topMargin: 20
                 spacing: 4
+                // Seam: the account's branding logo goes above this row, and its bottom line
+                // below the entries, once the branding exists.
                 Row {
                     x: 20
                     height: 56

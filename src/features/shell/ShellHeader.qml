@@ -15,16 +15,39 @@ Item {
                                        || page === ShellState.Series || page === ShellState.Favorites
     height: 76
 
-    Text {
-        objectName: "shell.title"
+    // On the settings page and on a category page with entries, the title stands in a column as
+    // wide as the category column and folds away with the menu; otherwise it is plain text.
+    readonly property bool columnTitle: page === ShellState.Settings
+                                        || (header.shellState.isCategoryPage(page) && header.shellState.wide
+                                            && !header.shellState.sectionLoading && header.shellState.entryCount > 0
+                                            && !header.shellState.unreadableLibrary)
+    ColumnReveal {
+        id: titleColumn
+        objectName: "shell.titleColumn"
         anchors.left: parent.left
-        anchors.leftMargin: 24
-        anchors.verticalCenter: parent.verticalCenter
-        text: header.title
-        color: Theme.onSurface
-        font.pixelSize: 26
-        font.bold: true
-        textFormat: Text.PlainText
+        height: parent.height
+        shown: !header.columnTitle || !header.shellState.menuHidden
+        fullWidth: header.columnTitle ? 300 : titleText.implicitWidth + 48
+        Text {
+            id: titleText
+            objectName: "shell.title"
+            x: 24
+            width: parent.width - 48
+            anchors.verticalCenter: parent.verticalCenter
+            text: header.title
+            color: Theme.onSurface
+            font.pixelSize: 26
+            font.bold: true
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+        }
+        Rectangle {
+            visible: header.columnTitle
+            anchors.right: parent.right
+            width: 1
+            height: parent.height
+            color: Theme.line
+        }
     }
 
     FocusScope {
@@ -67,11 +90,13 @@ Item {
                 onVisibleChanged: header.shellState.searchNavigation = visible ? searchButton : null
                 Component.onCompleted: header.shellState.searchNavigation = visible ? searchButton : null
                 onClicked: header.shellState.searchRequested()
+                background: Rectangle {
+                    radius: width / 2
+                    color: searchButton.activeFocus ? Theme.focus
+                           : Theme.withAlpha(Theme.surface, header.shellState.searchText.length > 0 ? 0.95 : 0.65)
+                }
                 Keys.onPressed: function(event) {
-                    if (event.key === Qt.Key_Left) {
-                        header.shellState.returnFromContent()
-                        event.accepted = true
-                    }
+                    event.accepted = header.shellState.searchNavigationKey(event.key)
                 }
             }
             OutlinedButton {

@@ -41,6 +41,7 @@ Flickable {
             wrapMode: Text.Wrap
             width: Math.min(580, parent.width)
         }
+        // Seam: while the cloud link is busy, a small progress ring and "Updating…" stand here.
         FilledButton {
             id: addButton
             objectName: "shell.welcome.add"
@@ -54,6 +55,8 @@ Flickable {
                     event.accepted = welcome.shellState.upToHeader(event.key)
             }
         }
+        // Seam: while a cloud link exists and is not linked, its invitation and the button that
+        // opens the pairing screen stand here.
         FocusNote {
             objectName: "shell.welcome.note"
             width: Math.min(580, parent.width)

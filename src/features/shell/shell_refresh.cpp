@@ -10,19 +10,6 @@
 
 namespace nuvaro {
 
-namespace {
-
-template <typename I>
-QCoro::Task<> importSource(I& importer, Source source)
-{
-    if constexpr (requires { importer.import(source); })
-        co_await importer.import(source);
-    else
-        throw CodedError(QStringLiteral("unsupported"));
-}
-
-}  // namespace
-
 QCoro::Task<> ShellState::refreshPlaylists()
 {
     ShellTaskCount counted(this);
@@ -32,6 +19,7 @@ QCoro::Task<> ShellState::refreshPlaylists()
     LibraryStore* store = store_;
     refreshing_ = true;
     emit changed();
+    // Seam: with a cloud link, its sync runs first here (and counts as done).
     auto importer = std::make_shared<PlaylistImporter>(store);
     int failures = 0;
     bool done = false;
@@ -46,7 +34,8 @@ QCoro::Task<> ShellState::refreshPlaylists()
                 continue;
             done = true;
             try {
-                co_await importSource(*importer, source);
+                auto running = importer->import(source);
+                co_await running;
             } catch (...) {
                 ++failures;
             }

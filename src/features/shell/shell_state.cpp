@@ -5,6 +5,7 @@
 #include "data/category_policy.h"
 #include "data/library_store.h"
 #include "data/parental_control.h"
+#include "data/refresh_policy.h"
 #include "features/app/app_state.h"
 #include "features/shell/opening_content.h"
 #include "features/ui/focus_traversal.h"
@@ -75,6 +76,7 @@ void ShellState::init()
 {
     livePreview_ = std::make_unique<LivePreviewHolder>();
     opening_ = new OpeningContent(this);
+    connect(this, &ShellState::changed, this, &ShellState::checkLivePreview);
     searchTimer_.setSingleShot(true);
     searchTimer_.setTimerType(Qt::PreciseTimer);
     searchTimer_.setInterval(kSearchPauseMs);
@@ -124,14 +126,18 @@ QCoro::Task<> ShellState::startSteps()
     ShellTaskCount counted(this);
     QPointer<ShellState> self(this);
     LibraryStore* store = store_;
-    // The parental control, listened to, its loading started.
+    // 1. Hardware keys are noted by the window's input watch (watchInput, installed by the
+    //    shell's QML once it sits in a window).
+    // 2. Seam: the Trakt top lists start here once their service exists.
+    // 3. The parental control, listened to, its loading started.
     parental_ = new ParentalControl(store, nullptr, this);
     connect(parental_, &ParentalControl::changed, this, &ShellState::parentalChanged);
     parental_->ready();
-    // Leaving the foreground locks adult content.
+    // 4. Leaving the foreground locks adult content.
     lifecycle_ = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ShellState::applicationStateChanged);
-    // The first reload runs at the end of the start; the reads below complete in any order.
-    reload();
+    // 5. The search focus node is the header's own item (no separate node is needed here).
+    // 6.-8. The reads below complete in any order; each sets only its own member and a failure
+    //    leaves its default.
     auto preferences = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
         ShellTaskCount counted(self.data());
         try {
@@ -144,17 +150,38 @@ QCoro::Task<> ShellState::startSteps()
             --self->startReads_;
     };
     preferences(self, store);
-    try {
-        const std::optional<QString> region = co_await store->preference(QStringLiteral("contentRegion"));
-        if (self && shown_ && region) {
-            contentRegion_ = *region;
-            emit changed();
-            reload();
+    auto interval = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
+        ShellTaskCount counted(self.data());
+        try {
+            const RefreshInterval loaded = co_await RefreshPolicy::load(*store);
+            if (self && self->shown_)
+                self->refreshInterval_ = loaded;
+        } catch (...) {
         }
-    } catch (...) {
-    }
-    if (self)
-        --startReads_;
+        if (self)
+            --self->startReads_;
+    };
+    interval(self, store);
+    auto region = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
+        ShellTaskCount counted(self.data());
+        try {
+            const std::optional<QString> stored = co_await store->preference(QStringLiteral("contentRegion"));
+            if (self && self->shown_ && stored) {
+                self->contentRegion_ = *stored;
+                emit self->changed();
+                self->reload();
+            }
+        } catch (...) {
+        }
+        if (self)
+            --self->startReads_;
+    };
+    region(self, store);
+    // 9. Seam: the account's branding is loaded here once the cloud link exists.
+    // 10. Seam: the cloud link starts here (with reload and the remote opening as its callbacks).
+    // 11. Seam: the update reminder runs here once the update check exists.
+    // 12. The first reload.
+    co_await reload();
 }
 
 void ShellState::dispose()
@@ -163,15 +190,18 @@ void ShellState::dispose()
         return;
     shown_ = false;
     opening_->dispose();
+    // Hardware keys and pointer presses are no longer watched.
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
     livePreview_->close();
     if (parental_) {
         disconnect(parental_, &ParentalControl::changed, this, &ShellState::parentalChanged);
         parental_->dispose();
     }
     disconnect(lifecycle_);
+    // Seam: the cloud controller is released here once it exists.
     searchTimer_.stop();
-    if (watchedWindow_)
-        watchedWindow_->removeEventFilter(this);
+    // The focus nodes are items of the shell's QML and go with it.
 }
 
 std::optional<QString> ShellState::kindOf(int page)
@@ -320,6 +350,28 @@ void ShellState::message(const QString& text)
 }
 
 QCoro::Task<> ShellState::afterFrame() { co_await nextFrame(window()); }
+
+// The preview player runs only while the live page shows its channels (on a desktop the live
+// page always shows its timeline); after any other frame the preview is closed.
+bool ShellState::livePreviewWanted() const
+{
+    return page_ == Live && wide() && !loading_ && !entries_->entries().isEmpty();
+}
+
+void ShellState::checkLivePreview()
+{
+    if (!shown_ || !livePreview_->player || livePreviewWanted() || previewCheckPending_)
+        return;
+    previewCheckPending_ = true;
+    QPointer<ShellState> self(this);
+    afterNextFrame(window(), [self]() {
+        if (!self)
+            return;
+        self->previewCheckPending_ = false;
+        if (self->shown_ && self->livePreview_->player && !self->livePreviewWanted())
+            self->livePreview_->close();
+    });
+}
 
 // ---- page switching and focus
 
@@ -494,6 +546,7 @@ bool ShellState::menuKey(int key, bool /*isAutoRepeat*/)
             focusedPage = p;
     if (focusedPage < 0)
         return false;
+    ++menuKeys_;
     const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
     if (vertical && enteringCategories_) {
         queuedMoves_ = std::clamp(queuedMoves_ + (key == Qt::Key_Up ? -1 : 1), -kMaxQueuedMoves, kMaxQueuedMoves);
@@ -535,20 +588,39 @@ void ShellState::menuFocusChanged(bool inside)
         return;
     menuFocused_ = inside;
     if (inside) {
+        // The menu unfolds, and wherever the focus came from, the current page's entry takes it.
         contentEntered_ = false;
-        QQuickWindow* w = window();
-        QQuickItem* focused = w ? w->activeFocusItem() : nullptr;
-        QQuickItem* entry = menuEntry(page_);
-        // Wherever the focus came from, the current page's entry takes it, unless it already
-        // lies on one of the entries (keys in the menu move between them).
-        bool onEntry = false;
-        for (const auto& e : menuEntries_)
-            if (e && focused && (e == focused || e->isAncestorOf(focused)))
-                onEntry = true;
-        if (attached(entry) && !onEntry)
-            entry->forceActiveFocus(Qt::OtherFocusReason);
+        // After the focus change that is under way has ended.
+        // A key that moved the focus inside the menu meanwhile wins.
+        QPointer<ShellState> self(this);
+        const int keys = menuKeys_;
+        QMetaObject::invokeMethod(this, [self, keys]() {
+            if (!self || !self->shown_ || !self->menuFocused_ || self->menuKeys_ != keys)
+                return;
+            QQuickWindow* w = self->window();
+            QQuickItem* entry = self->menuEntry(self->page_);
+            if (attached(entry) && (!w || w->activeFocusItem() != entry))
+                entry->forceActiveFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
     }
     emit changed();
+}
+
+bool ShellState::searchNavigationKey(int key)
+{
+    QQuickWindow* w = window();
+    if (!w || !searchNavigation_ || w->activeFocusItem() != searchNavigation_)
+        return false;
+    if (key == Qt::Key_Left) {
+        returnFromContent();
+        return true;
+    }
+    if (key == Qt::Key_Down) {
+        if (FocusTraversalGroup* group = FocusTraversalGroup::groupOf(searchNavigation_))
+            group->moveFocus(FocusTraversalGroup::Down);
+        return true;
+    }
+    return false;
 }
 
 bool ShellState::upToHeader(int key)
@@ -587,6 +659,7 @@ bool ShellState::includeAdultFor(const std::optional<QString>& group) const
 
 QCoro::Task<> ShellState::reload()
 {
+    ShellTaskCount counted(this);
     if (!store_)
         co_return;
     co_await store_->priority([this]() { return reloadBody(); });
@@ -930,6 +1003,7 @@ void ShellState::applicationStateChanged(Qt::ApplicationState state)
         lockPending_ = false;
         closeRoutesAboveShell();
     }
+    // Seam: with a cloud link, its foreground step (re-synchronising due playlists) runs here.
 }
 
 void ShellState::closeRoutesAboveShell()

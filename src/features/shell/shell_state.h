@@ -14,6 +14,7 @@
 #include "appearance/player_preferences.h"
 #include "data/library_records.h"
 #include "data/parental_control.h"
+#include "data/refresh_policy.h"
 #include "features/app/app_state.h"
 #include "features/ui/navigator.h"
 
@@ -197,6 +198,7 @@ public:
     }
     // Opening content: play, authorizeAdult, protect, openRemote.
     OpeningContent* opening() const { return opening_; }
+    RefreshInterval refreshInterval() const { return refreshInterval_; }
 
     bool wide() const { return windowWidth_ >= kWideWidth; }
     qreal windowWidth() const { return windowWidth_; }
@@ -235,6 +237,8 @@ public:
     Q_INVOKABLE void menuFocusChanged(bool inside);
     // Up from the welcome content: to the header's search button when it is shown.
     Q_INVOKABLE bool upToHeader(int key);
+    // Keys on the header's search button: Left leaves the content, Down moves downwards.
+    Q_INVOKABLE bool searchNavigationKey(int key);
     // Down in the header actions while the library is empty: to the content entry.
     Q_INVOKABLE bool headerKey(int key);
     // The focus moved into the page content.
@@ -310,11 +314,13 @@ private:
     void setSearchFieldText(const QString& text);
     QQuickWindow* window() const;
     void closeRoutesAboveShell();
+    bool livePreviewWanted() const;
+    void checkLivePreview();
 
     QPointer<AppState> appState_;
     LibraryStore* store_ = nullptr;
     bool started_ = false;
-    int startReads_ = 2;
+    int startReads_ = 3;
     int running_ = 0;
     friend struct ShellTaskCount;
     bool shown_ = true;
@@ -351,6 +357,9 @@ private:
     QTimer searchTimer_;
     std::unique_ptr<LivePreviewHolder> livePreview_;
     PlayerPreferences playerPreferences_;
+    RefreshInterval refreshInterval_ = refresh_interval::defaultValue;
+    bool previewCheckPending_ = false;
+    int menuKeys_ = 0;
     QMetaObject::Connection lifecycle_;
     QString lastMessage_;
     OpeningContent* opening_ = nullptr;
@@ -368,6 +377,7 @@ struct ShellTaskCount {
     QPointer<ShellState> state;
     explicit ShellTaskCount(ShellState* s) : state(s)
     {
+        AppState::retainStore();
         if (s)
             ++s->running_;
     }
@@ -375,6 +385,7 @@ struct ShellTaskCount {
     {
         if (state)
             --state->running_;
+        AppState::releaseStore();
     }
     ShellTaskCount(const ShellTaskCount&) = delete;
     ShellTaskCount& operator=(const ShellTaskCount&) = delete;
