@@ -84,27 +84,12 @@ struct ShellApp {
         }
     }
 
-    // The shell inside the root application's frame (placed by the frame itself once it holds
-    // it; until then by the test).
+    // The shell inside the root application's frame, which makes it once the library is open.
     void mount()
     {
-        shell = FocusRegistry::find(&view, "shell.library");
-        if (shell)
-            return;
-        QQuickItem* frame = FocusRegistry::find(&view, "shell.frame");
-        QVERIFY(frame);
-        QQmlComponent component(view.engine(), QUrl("qrc:/Nuvaro/LibraryShell.qml"));
-        QObject* made = component.createWithInitialProperties(
-            {{"appState", QVariant::fromValue(appStateOf(&view))}}, qmlContext(frame));
-        QVERIFY2(made, qPrintable(component.errorString()));
-        shell = qobject_cast<QQuickItem*>(made);
-        shell->setParent(frame);
-        shell->setParentItem(frame);
-        shell->setSize(frame->size());
-        frame->forceActiveFocus();
+        QVERIFY(waitUntil([&] { return (shell = FocusRegistry::find(&view, "shell.library")) != nullptr; }));
         shell->forceActiveFocus();
     }
-
     ShellState* state() const { return shell ? shell->property("shellState").value<ShellState*>() : nullptr; }
     OpeningContent* opening() const { return state() ? state()->opening() : nullptr; }
     ParentalControl* parental() const { return state() ? state()->parental() : nullptr; }

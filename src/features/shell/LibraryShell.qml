@@ -36,6 +36,9 @@ FocusScope {
     }
     Component.onCompleted: attach()
     onParentChanged: attach()
+    // The frame that holds the shell is placed in the navigator's route after the shell is made;
+    // the shell learns its navigator and window once it sits in the window.
+    onWindowChanged: attach()
     Component.onDestruction: st.dispose()
 
     readonly property bool categoryPage: st.isCategoryPage(st.currentPage)
