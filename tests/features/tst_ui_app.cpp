@@ -246,8 +246,7 @@ void TestUiApp::grabsInPalettesAndBrightnesses()
     QVERIFY(app.loaded());
     QVERIFY(QTest::qWaitForWindowExposed(&app.view));
     auto* backdrop = qobject_cast<ThemeBackdrop*>(app.item("app.backdrop"));
-    const QString dir = QStringLiteral(NUVARO_BINARY_DIR) + "/tests/artefacts";
-    QDir().mkpath(dir);
+    const QString dir = test::artifactsDir();
     struct Case { AppPalette palette; bool dark; };
     for (const Case& c : {Case{AppPalette::mint, true}, Case{AppPalette::mint, false}, Case{AppPalette::cinema, true},
                           Case{AppPalette::violet, false}, Case{AppPalette::nordicIce, true}}) {

@@ -4,6 +4,7 @@
 
 #include "features/ui/focus_registry.h"
 #include "features/ui/ui_engine.h"
+#include "support/test_env.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -57,12 +58,10 @@ public:
     }
     void click(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseClick(&view, b, Qt::NoModifier, p); }
 
-    // Saves a grab of the window under the build's tests/artefacts folder; returns the path.
+    // Saves a grab of the window in the test pictures' folder; returns the path.
     QString saveGrab(const QString& name)
     {
-        const QString dir = QStringLiteral(NUVARO_BINARY_DIR) + QStringLiteral("/tests/artefacts");
-        QDir().mkpath(dir);
-        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QString path = ::nuvaro::test::artifactsDir() + QLatin1Char('/') + name + QStringLiteral(".png");
         const QImage image = view.grabWindow();
         image.save(path);
         return image.isNull() ? QString() : path;

@@ -116,15 +116,6 @@ QStringList names(const ShellState* s)
     return out;
 }
 
-// Where the window grabs go: $NUVARO_TEST_ARTIFACTS, else test-artifacts/ in the build folder.
-QString artifactsDir()
-{
-    const QString env = qEnvironmentVariable("NUVARO_TEST_ARTIFACTS");
-    const QString dir = env.isEmpty() ? QStringLiteral(NUVARO_BINARY_DIR) + QStringLiteral("/test-artifacts") : env;
-    QDir().mkpath(dir);
-    return dir;
-}
-
 struct ShellApp {
     QQuickView view;
     QPointer<QQuickItem> shell;

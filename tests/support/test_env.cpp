@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,5 +86,13 @@ qint64 currentRss() { return statusField("VmRSS:"); }
 qint64 peakRss() { return statusField("VmHWM:"); }
 
 QString sourcePath(const QString& relative) { return QStringLiteral(NUVARO_SOURCE_DIR "/") + relative; }
+
+QString artifactsDir()
+{
+    const QString env = qEnvironmentVariable("NUVARO_TEST_ARTIFACTS");
+    const QString dir = env.isEmpty() ? QStringLiteral(NUVARO_BINARY_DIR) + QStringLiteral("/test-artifacts") : env;
+    QDir().mkpath(dir);
+    return dir;
+}
 
 }  // namespace nuvaro::test

@@ -86,4 +86,8 @@ qint64 peakRss();
 // A path inside the source tree (tests/fixtures/... and the like).
 QString sourcePath(const QString& relative);
 
+// Where tests keep pictures for a person to look at (window grabs): $NUVARO_TEST_ARTIFACTS,
+// else test-artifacts/ in the build folder. The folder exists when this returns.
+QString artifactsDir();
+
 }  // namespace nuvaro::test
