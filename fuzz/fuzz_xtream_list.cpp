@@ -6,49 +6,14 @@
 
 #include "sourcekit/iptv_exception.h"
 #include "sourcekit/xtream_list.h"
+#include "support/json_identical.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 using namespace nuvaro;
-
-namespace {
-
-// Equality that also tells unsigned, signed and real numbers apart (Json's == does not) and
-// compares reals bit for bit.
-bool identical(const Json& a, const Json& b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case Json::value_t::object: {
-        if (a.size() != b.size())
-            return false;
-        auto x = a.items().begin();
-        auto y = b.items().begin();
-        for (; x != a.items().end(); ++x, ++y)
-            if (x.key() != y.key() || !identical(x.value(), y.value()))
-                return false;
-        return true;
-    }
-    case Json::value_t::array:
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!identical(a[i], b[i]))
-                return false;
-        return true;
-    case Json::value_t::number_float: {
-        const double x = a.get<double>(), y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    default:
-        return a == b;
-    }
-}
-
-}  // namespace
+using nuvaro::test::identical;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

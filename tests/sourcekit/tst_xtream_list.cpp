@@ -1,5 +1,6 @@
 #include "sourcekit/iptv_exception.h"
 #include "sourcekit/xtream_list.h"
+#include "support/json_identical.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -10,39 +11,6 @@ using namespace nuvaro;
 using namespace nuvaro::test;
 
 namespace {
-
-// Equality that also tells unsigned, signed and real numbers apart (Json's == does not) and
-// compares reals bit for bit.
-bool identical(const Json& a, const Json& b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case Json::value_t::object: {
-        if (a.size() != b.size())
-            return false;
-        auto x = a.items().begin();
-        auto y = b.items().begin();
-        for (; x != a.items().end(); ++x, ++y)
-            if (x.key() != y.key() || !identical(x.value(), y.value()))
-                return false;
-        return true;
-    }
-    case Json::value_t::array:
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!identical(a[i], b[i]))
-                return false;
-        return true;
-    case Json::value_t::number_float: {
-        const double x = a.get<double>(), y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    default:
-        return a == b;
-    }
-}
 
 // Indexes `reply` and checks it against the general reader: the same verdict and, for a list of
 // objects, the same objects. "accepted" or "refused" when they agree, else what differs.
