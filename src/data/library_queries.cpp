@@ -133,9 +133,17 @@ QList<qint64> rowsOf(SqlStatement& st)
     return out;
 }
 
+QString groupRankArgument(const QStringList& ranked)
+{
+    Json names = Json::array();
+    for (const QString& g : ranked)
+        names.push_back(toStd(g));
+    return toQString(names.dump());
+}
+
 // One statement for the whole page.
 QList<qint64> singleStatementRows(SqlConnection& c, const ChannelQuery& q, const Conditions& where,
-                                  const QStringList& ranked)
+                                  const QStringList& ranked, qint64 limit, qint64 offset)
 {
     QList<QVariant> values = where.values;
     QString order;
@@ -144,15 +152,12 @@ QList<qint64> singleStatementRows(SqlConnection& c, const ChannelQuery& q, const
     if (q.recent) {
         order += QStringLiteral("seen_at DESC");
     } else if (!ranked.isEmpty()) {
-        Json names = Json::array();
-        for (const QString& g : ranked)
-            names.push_back(toStd(g));
         order += QStringLiteral("nuvaro_group_rank(grp, ?), name COLLATE NOCASE");
-        values << QVariant(toQString(names.dump()));
+        values << QVariant(groupRankArgument(ranked));
     } else {
         order += QStringLiteral("name COLLATE NOCASE");
     }
-    values << QVariant(effectiveLimit(q)) << QVariant(qint64(q.offset));
+    values << QVariant(limit) << QVariant(offset);
     SqlStatement st = c.prepare((QStringLiteral("SELECT rowid FROM channels WHERE ") + joinedConditions(where.sql) +
                                  QStringLiteral(" ORDER BY ") + order + QStringLiteral(",id LIMIT ? OFFSET ?"))
                                     .toStdString());
@@ -160,16 +165,28 @@ QList<qint64> singleStatementRows(SqlConnection& c, const ChannelQuery& q, const
     return rowsOf(st);
 }
 
-// Rank by rank: the groups of the order one at a time (each through the group index, in name
-// order), then the groups outside it together. A group already passed is only counted.
+// Rank by rank: the first groups of the order one at a time, each through the group index in
+// name order (a group wholly before the page is only counted); then everything after them in
+// one statement. A page that the first groups fill never reads, ranks or sorts the others.
 QList<qint64> rowsByGroup(SqlConnection& c, const Conditions& where, const QStringList& ranked, qint64 limit,
                           qint64 offset)
 {
+    // Groups taken one by one before the rest goes to one statement: past a few small groups
+    // the statements per group would cost more than the one scan they try to spare.
+    constexpr int kGroupSteps = 8;
     QStringList groups;  // a name listed twice ranks where it is listed first
     for (const QString& g : ranked)
         if (!groups.contains(g))
             groups << g;
-    const QString conditions = joinedConditions(where.sql);
+    groups = groups.mid(0, kGroupSteps);
+    // Within one group the group index is the way in: the kind and source terms are written so
+    // that no index serves them (a unary plus changes no value), else a file without planner
+    // statistics scans the whole kind index for every group.
+    QStringList inGroupSql;
+    for (const QString& term : where.sql)
+        inGroupSql << (term == QLatin1String("kind=?") || term == QLatin1String("source_id=?") ? QLatin1Char('+') + term
+                                                                                               : term);
+    const QString conditions = joinedConditions(inGroupSql);
     const int n = int(where.values.size());
     SqlStatement inGroup = c.prepare((QStringLiteral("SELECT rowid FROM channels WHERE ") + conditions +
                                       QStringLiteral(" AND grp=? ORDER BY name COLLATE NOCASE,id LIMIT ? OFFSET ?"))
@@ -196,24 +213,24 @@ QList<qint64> rowsByGroup(SqlConnection& c, const Conditions& where, const QStri
             bindAll(*countInGroup, where.values);
             countInGroup->bind(n + 1, g);
             countInGroup->step();
-            skip -= countInGroup->int64(0);
+            skip = qMax<qint64>(0, skip - countInGroup->int64(0));
             countInGroup->reset();
-            if (skip < 0)
-                skip = 0;
         }
     }
     const qint64 need = limit - out.size();
     if (need <= 0)
         return out;
-    SqlStatement rest = c.prepare((QStringLiteral("SELECT rowid FROM channels WHERE ") + conditions +
-                                   QStringLiteral(" AND grp NOT IN (") + marks(groups.size()) +
-                                   QStringLiteral(") ORDER BY name COLLATE NOCASE,id LIMIT ? OFFSET ?"))
-                                      .toStdString());
-    bindAll(rest, where.values);
-    int index = n;
+    // The rest keeps the order of the whole statement: rank of the group, then name.
+    QList<QVariant> values = where.values;
     for (const QString& g : groups)
-        rest.bind(++index, g);
-    rest.bind(index + 1, need).bind(index + 2, skip);
+        values << QVariant(g);
+    values << QVariant(groupRankArgument(ranked)) << QVariant(need) << QVariant(skip);
+    SqlStatement rest = c.prepare((QStringLiteral("SELECT rowid FROM channels WHERE ") + joinedConditions(where.sql) +
+                                   QStringLiteral(" AND grp NOT IN (") + marks(groups.size()) +
+                                   QStringLiteral(") ORDER BY nuvaro_group_rank(grp, ?), name COLLATE NOCASE,id "
+                                                  "LIMIT ? OFFSET ?"))
+                                      .toStdString());
+    bindAll(rest, values);
     out << rowsOf(rest);
     return out;
 }
@@ -287,10 +304,12 @@ QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& q, const QStringLis
     const qint64 limit = effectiveLimit(q);
     if (limit == 0)
         return {};
-    // A page of a group order, when the order starts with the group rank and the page is bounded.
-    if (!ranked.isEmpty() && !swedishOrder(q) && !q.channelId && limit > 0 && q.offset >= 0)
+    // A bounded page of a group order, when the order starts with the group rank. (With the
+    // Swedish order in front, the main channels of every group come first: one statement, whose
+    // single scan costs less than the groups' statements plus a scan for those channels.)
+    if (!ranked.isEmpty() && !swedishOrder(q) && limit > 0 && q.offset >= 0 && !q.channelId)
         return rowsByGroup(c, where, ranked, limit, q.offset);
-    return singleStatementRows(c, q, where, ranked);
+    return singleStatementRows(c, q, where, ranked, limit, q.offset);
 }
 
 }  // namespace library_query

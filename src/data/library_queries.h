@@ -4,8 +4,8 @@
 //  - the page is chosen by row number first and only its rows are read (and unsealed) after;
 //  - the group rank and the Swedish channel rank are SQL functions of our own (a hash look-up
 //    and a byte loop) instead of CASE lists that SQLite evaluates anew for every candidate row;
-//  - with a group order (and no Swedish order in front), the groups are read one rank at a
-//    time through the group index, so a page that the first groups fill never sorts the rest.
+//  - with a group order (and no Swedish order in front), the first groups are read one at a
+//    time through the group index, so a page that they fill never reads or sorts the rest.
 
 #include "data/sql.h"
 

@@ -386,8 +386,10 @@ void TestLibraryQueries::sameRowsAsTheStatement_data()
         << ChannelQuery{.groupOrder = order, .includeAdult = true, .kind = live, .limit = 50, .offset = 30};
     QTest::newRow("Swedish order") << ChannelQuery{.groupOrder = order, .kind = live, .limit = 40,
                                                    .liveCountry = QStringLiteral("SE")};
-    QTest::newRow("Swedish order, paged") << ChannelQuery{.groupOrder = order, .kind = live, .limit = 25,
-                                                          .liveCountry = QStringLiteral("SE"), .offset = 25};
+    for (int offset : {5, 25, 60, 300})
+        QTest::addRow("Swedish order, offset %d", offset)
+            << ChannelQuery{.groupOrder = order, .kind = live, .limit = 25, .liveCountry = QStringLiteral("SE"),
+                            .offset = offset};
     QTest::newRow("Swedish order without a group order")
         << ChannelQuery{.kind = live, .limit = 1000, .liveCountry = QStringLiteral("SE")};
     QTest::newRow("name order") << ChannelQuery{.limit = 1000};
