@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -165,20 +167,21 @@ QList<qint64> singleStatementRows(SqlConnection& c, const ChannelQuery& q, const
     return rowsOf(st);
 }
 
-// Rank by rank: the first groups of the order one at a time, each through the group index in
-// name order (a group wholly before the page is only counted); then everything after them in
-// one statement. A page that the first groups fill never reads, ranks or sorts the others.
+// Rank by rank: the groups of the order one at a time, each through the group index in name
+// order (a group wholly before the page is only counted); then everything after them in one
+// statement. A page that the first groups fill never reads, ranks or sorts the others.
 QList<qint64> rowsByGroup(SqlConnection& c, const Conditions& where, const QStringList& ranked, qint64 limit,
-                          qint64 offset)
+                          qint64 offset, GroupSteps steps)
 {
-    // Groups taken one by one before the rest goes to one statement: past a few small groups
-    // the statements per group would cost more than the one scan they try to spare.
-    constexpr int kGroupSteps = 8;
-    QStringList groups;  // a name listed twice ranks where it is listed first
+    // The groups one by one take a limited time before the rest goes to one statement: a page
+    // that many groups share would otherwise cost the statements of all of them and the scan
+    // after. (Where the cut falls changes the cost, never the rows.)
+    QElapsedTimer spent;
+    spent.start();
+    QStringList ordered;  // a name listed twice ranks where it is listed first
     for (const QString& g : ranked)
-        if (!groups.contains(g))
-            groups << g;
-    groups = groups.mid(0, kGroupSteps);
+        if (!ordered.contains(g))
+            ordered << g;
     // Within one group the group index is the way in: the kind and source terms are written so
     // that no index serves them (a unary plus changes no value), else a file without planner
     // statistics scans the whole kind index for every group.
@@ -192,12 +195,16 @@ QList<qint64> rowsByGroup(SqlConnection& c, const Conditions& where, const QStri
                                       QStringLiteral(" AND grp=? ORDER BY name COLLATE NOCASE,id LIMIT ? OFFSET ?"))
                                          .toStdString());
     std::optional<SqlStatement> countInGroup;
+    QStringList groups;  // the groups done one by one
     QList<qint64> out;
     qint64 skip = offset;
-    for (const QString& g : groups) {
+    for (const QString& g : ordered) {
         const qint64 need = limit - out.size();
         if (need <= 0)
             return out;
+        if (groups.size() >= steps.groups || spent.nsecsElapsed() > steps.nanoseconds)
+            break;
+        groups << g;
         bindAll(inGroup, where.values);
         inGroup.bind(n + 1, g).bind(n + 2, need).bind(n + 3, skip);
         const QList<qint64> rows = rowsOf(inGroup);
@@ -297,7 +304,7 @@ qint64 effectiveLimit(const ChannelQuery& q)
     return limit;
 }
 
-QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& q, const QStringList& adultGroups)
+QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& q, const QStringList& adultGroups, GroupSteps steps)
 {
     const Conditions where = conditions(q, adultGroups);
     const QStringList ranked = rankedGroups(q);
@@ -308,7 +315,7 @@ QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& q, const QStringLis
     // Swedish order in front, the main channels of every group come first: one statement, whose
     // single scan costs less than the groups' statements plus a scan for those channels.)
     if (!ranked.isEmpty() && !swedishOrder(q) && limit > 0 && q.offset >= 0 && !q.channelId)
-        return rowsByGroup(c, where, ranked, limit, q.offset);
+        return rowsByGroup(c, where, ranked, limit, q.offset, steps);
     return singleStatementRows(c, q, where, ranked, limit, q.offset);
 }
 

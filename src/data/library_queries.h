@@ -38,8 +38,15 @@ qint64 effectiveLimit(const ChannelQuery& query);
 
 void bind(SqlStatement& st, int index, const QVariant& value);
 
+// How far a page of a group order goes group by group before the rest is one statement.
+struct GroupSteps {
+    int groups = 80;
+    qint64 nanoseconds = 20'000'000;
+};
+
 // The row numbers of the page, in page order.
-QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& query, const QStringList& adultGroups);
+QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& query, const QStringList& adultGroups,
+                       GroupSteps steps = {});
 
 }  // namespace library_query
 

@@ -1,4 +1,5 @@
 #include "data/category_policy.h"
+#include "data/library_queries.h"
 #include "data/sql.h"
 #include "support/library_fixtures.h"
 
@@ -415,6 +416,26 @@ void TestLibraryQueries::sameRowsAsTheStatement()
     fillTrickyLibrary(f);
     const QStringList expected = statementIds(f, query);
     QCOMPARE(f.ids(query), expected);
+    // However many groups go one by one before the rest is one statement.
+    QStringList adult;
+    if (!query.includeAdult)
+        for (const QString& g : runTask(f.store().groups(query.kind)))
+            if (adultCategory(g))
+                adult << g;
+    for (int groups : {0, 1, 3}) {
+        const QStringList ids = f.store().database().runBlocking([&](SqlConnection& c) {
+            SqlStatement id = c.prepare("SELECT id FROM channels WHERE rowid=?");
+            QStringList out;
+            for (const qint64 row : library_query::pageRows(c, query, adult, {.groups = groups})) {
+                id.bind(1, row);
+                if (id.step())
+                    out << id.text(0);
+                id.reset();
+            }
+            return out;
+        });
+        QCOMPARE(ids, expected);
+    }
 }
 
 void TestLibraryQueries::groupsAndUsageFollowWrites()
