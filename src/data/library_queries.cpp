@@ -121,6 +121,14 @@ bool swedishOrder(const ChannelQuery& q)
            *q.liveCountry == QLatin1String("SE");
 }
 
+void bind(SqlStatement& st, int index, const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        st.bind(index, v.toString());
+    else
+        st.bind(index, v.toLongLong());
+}
+
 void bindAll(SqlStatement& st, const QList<QVariant>& values)
 {
     for (int i = 0; i < values.size(); ++i)
@@ -243,14 +251,6 @@ QList<qint64> rowsByGroup(SqlConnection& c, const Conditions& where, const QStri
 }
 
 }  // namespace
-
-void bind(SqlStatement& st, int index, const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QString)
-        st.bind(index, v.toString());
-    else
-        st.bind(index, v.toLongLong());
-}
 
 Conditions conditions(const ChannelQuery& q, const QStringList& adultGroups)
 {

@@ -36,8 +36,6 @@ QStringList rankedGroups(const ChannelQuery& query);
 // The limit after the cap of the watch history.
 qint64 effectiveLimit(const ChannelQuery& query);
 
-void bind(SqlStatement& st, int index, const QVariant& value);
-
 // How far a page of a group order goes group by group before the rest is one statement.
 struct GroupSteps {
     int groups = 80;
