@@ -156,8 +156,19 @@ int pageCase(const Options& o)
         runTask(store->channels(q));
         searchPages.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    // Searches that only a few entries match: no group fills the page, every live entry is tested.
+    std::vector<double> rarePages;
+    for (int round = 0; round < 50; ++round) {
+        ChannelQuery q{.groupOrder = order, .kind = QStringLiteral("live"), .limit = 100,
+                       .search = QString::number(10'000 + int(rng.bounded(89'999)))};
+        QElapsedTimer t;
+        t.start();
+        runTask(store->channels(q));
+        rarePages.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
     report(o.caseName, QStringLiteral("latency-p95"), percentile(groupPages, 0.95), QStringLiteral("ms"));
     report(o.caseName, QStringLiteral("search-latency-p95"), percentile(searchPages, 0.95), QStringLiteral("ms"));
+    report(o.caseName, QStringLiteral("rare-search-latency-p95"), percentile(rarePages, 0.95), QStringLiteral("ms"));
     return 0;
 }
 

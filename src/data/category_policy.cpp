@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -238,39 +240,72 @@ QString preferredCountry(const QString& setting, const std::optional<QString>& r
     return byLanguage.value(language, QStringLiteral("SE"));
 }
 
+namespace {
+
+// The parts removed from a lower-cased channel name, in order; "se" last of all.
+constexpr const char* kSwedishNameTokens[] = {"sweden", "swedish", "sverige", "svenska", "fhd", "uhd",  "4k",
+                                              "hd",     "hevc",    "h265",    "h264",    "1080p", "720p", " se ",
+                                              "swe",    " ",       "|",       ":",       "-",     "_",    "[",
+                                              "]",      "(",       ")",       ".",       "se"};
+
+struct SwedishChannel {
+    const char* name;  // normalised, UTF-8
+    int rank;
+};
+constexpr SwedishChannel kSwedishChannels[] = {
+    {"svt1", 0},     {"svt01", 0},   {"svtett", 0},      {"svt2", 1},      {"svt02", 1},    {"svttva", 1},
+    {"svttv\xc3\xa5", 1}, {"tv3", 2}, {"kanal3", 2},   {"tv4", 3},       {"kanal4", 3},   {"kanal5", 4},
+    {"tv5", 4},      {"tv6", 5},     {"kanal6", 5},      {"sjuan", 6},     {"tv7", 6},      {"kanal7", 6},
+    {"kanal9", 7},   {"tv9", 7},     {"tv10", 8},        {"kanal10", 8},   {"kanal11", 9},  {"tv11", 9},
+    {"tv12", 10},    {"kanal12", 10}, {"eurosport1", 11}, {"eurosport", 11}, {"eurosport2", 12},
+};
+constexpr int kSwedishOtherRank = 20;
+
+}  // namespace
+
 const QString& swedishLiveChannelOrderSql()
 {
     static const QString sql = [] {
         QString n = QStringLiteral("lower(name)");
-        const char* tokens[] = {"sweden", "swedish", "sverige", "svenska", "fhd", "uhd",  "4k", "hd", "hevc",
-                                "h265",   "h264",    "1080p",   "720p",    " se ", "swe", " ",  "|",  ":",
-                                "-",      "_",       "[",       "]",       "(",    ")",   "."};
-        for (const char* t : tokens)
+        for (const char* t : kSwedishNameTokens)
             n = QStringLiteral("replace(") + n + QStringLiteral(", '") + QString::fromUtf8(t) + QStringLiteral("', '')");
-        n = QStringLiteral("replace(") + n + QStringLiteral(", 'se', '')");
-        const std::vector<std::pair<int, WordList>> ranks = {
-            {0, list({"svt1", "svt01", "svtett"})},
-            {1, list({"svt2", "svt02", "svttva", "svttvå"})},
-            {2, list({"tv3", "kanal3"})},
-            {3, list({"tv4", "kanal4"})},
-            {4, list({"kanal5", "tv5"})},
-            {5, list({"tv6", "kanal6"})},
-            {6, list({"sjuan", "tv7", "kanal7"})},
-            {7, list({"kanal9", "tv9"})},
-            {8, list({"tv10", "kanal10"})},
-            {9, list({"kanal11", "tv11"})},
-            {10, list({"tv12", "kanal12"})},
-            {11, list({"eurosport1", "eurosport"})},
-            {12, list({"eurosport2"})},
-        };
         QStringList whens;
-        for (const auto& [rank, names] : ranks)
-            for (const QString& name : names)
-                whens << QStringLiteral("WHEN '") + name + QStringLiteral("' THEN ") + QString::number(rank);
-        return QStringLiteral("CASE ") + n + QLatin1Char(' ') + whens.join(QLatin1Char(' ')) +
-               QStringLiteral(" ELSE 20 END");
+        for (const SwedishChannel& c : kSwedishChannels)
+            whens << QStringLiteral("WHEN '") + QString::fromUtf8(c.name) + QStringLiteral("' THEN ") +
+                         QString::number(c.rank);
+        return QStringLiteral("CASE ") + n + QLatin1Char(' ') + whens.join(QLatin1Char(' ')) + QStringLiteral(" ELSE ") +
+               QString::number(kSwedishOtherRank) + QStringLiteral(" END");
     }();
     return sql;
+}
+
+int swedishLiveChannelRank(std::string_view utf8Name)
+{
+    // The same steps as the SQL expression, on bytes: SQLite's lower() folds ASCII letters only,
+    // and each replace() removes every occurrence, left to right, without overlaps.
+    std::string n(utf8Name);
+    for (char& ch : n)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    for (const char* token : kSwedishNameTokens) {
+        const std::string_view t(token);
+        size_t at = n.find(t);
+        if (at == std::string::npos)
+            continue;
+        size_t out = at;
+        while (at != std::string::npos) {
+            const size_t from = at + t.size();
+            at = n.find(t, from);
+            const size_t end = at == std::string::npos ? n.size() : at;
+            std::memmove(n.data() + out, n.data() + from, end - from);
+            out += end - from;
+        }
+        n.resize(out);
+    }
+    for (const SwedishChannel& c : kSwedishChannels)
+        if (n == c.name)
+            return c.rank;
+    return kSwedishOtherRank;
 }
 
 }  // namespace nuvaro

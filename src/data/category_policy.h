@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string_view>
 
 namespace nuvaro {
 
@@ -19,6 +20,8 @@ QStringList orderCategories(const QStringList& groups, const QString& country, c
 QString preferredCountry(const QString& setting, const std::optional<QString>& region, const QString& language);
 // An ORDER BY expression over the column name, without bound values.
 const QString& swedishLiveChannelOrderSql();
+// The value of that expression for one name (UTF-8), computed without SQLite.
+int swedishLiveChannelRank(std::string_view utf8Name);
 
 namespace category_detail {
 QString words(const QString& name);

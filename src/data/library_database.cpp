@@ -1,5 +1,7 @@
 #include "data/library_database.h"
 
+#include "data/library_queries.h"
+
 #include <cstring>
 #include <sqlite3.h>
 
@@ -9,7 +11,9 @@ LibraryDatabase::LibraryDatabase(const QString& path)
     : SqlDatabase(path, SqlSchema{kSchemaVersion, &LibraryDatabase::create, &LibraryDatabase::upgrade,
                                   [this](SqlConnection& c) {
                                       beforeOpen(c);
+                                      registerLibraryQueryFunctions(c);
                                       sqlite3_update_hook(c.handle(), &LibraryDatabase::onRowChange, this);
+                                      sqlite3_rollback_hook(c.handle(), &LibraryDatabase::onRollback, this);
                                   }})
 {
 }
@@ -18,6 +22,13 @@ void LibraryDatabase::onRowChange(void* self, int, const char*, const char* tabl
 {
     if (std::strcmp(table, "channels") == 0)
         ++static_cast<LibraryDatabase*>(self)->channelsVersion_;
+}
+
+void LibraryDatabase::onRollback(void* self)
+{
+    // A rollback can take back rows written (and counted) before: what was read from them may
+    // no longer hold.
+    ++static_cast<LibraryDatabase*>(self)->channelsVersion_;
 }
 
 void LibraryDatabase::create(SqlConnection& c)

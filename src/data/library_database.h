@@ -16,13 +16,14 @@ public:
     static void beforeOpen(SqlConnection& c);
 
     // Grows whenever a row of channels is written or deleted on this connection (also through
-    // the cascade from sources). Read and changed on the database thread only.
+    // the cascade from sources), and at every rollback. Read and changed on the database thread only.
     quint64 channelsVersion() const { return channelsVersion_; }
     // For deletions that SQLite performs without visiting rows ("DELETE FROM channels").
     void channelsChanged() { ++channelsVersion_; }
 
 private:
     static void onRowChange(void* self, int op, const char* database, const char* table, long long rowid);
+    static void onRollback(void* self);
     quint64 channelsVersion_ = 0;
     static void createSyncTables(SqlConnection& c);
     static void createEpisodeProgress(SqlConnection& c);

@@ -1,6 +1,7 @@
 #include "data/library_store.h"
 
 #include "data/category_policy.h"
+#include "data/library_queries.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -9,14 +10,6 @@
 namespace nuvaro {
 
 namespace {
-
-void bindVariant(SqlStatement& st, int index, const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QString)
-        st.bind(index, v.toString());
-    else
-        st.bind(index, v.toLongLong());
-}
 
 [[noreturn]] void unreadable() { throw CodedError(QStringLiteral("unreadable_entry")); }
 
@@ -28,15 +21,6 @@ std::optional<QString> optionalString(const Json& record, const char* key)
     if (!v->is_string())
         unreadable();
     return toQString(v->get_ref<const std::string&>());
-}
-
-QString escapeLike(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return out;
 }
 
 QStringList readGroups(SqlConnection& c, const std::optional<QString>& kind)
@@ -190,63 +174,24 @@ QCoro::Task<bool> LibraryStore::secretsReadable()
 
 LibraryStore::BuiltQuery LibraryStore::buildChannelQuery(const ChannelQuery& q, const QStringList& adultGroups)
 {
-    QStringList conditions;
-    QList<QVariant> values;
-    conditions << QStringLiteral("name LIKE ? ESCAPE '\\'");
-    values << QVariant(QStringLiteral("%") + escapeLike(q.search) + QStringLiteral("%"));
-    if (!adultGroups.isEmpty()) {
-        QStringList marks;
-        for (const QString& g : adultGroups) {
-            marks << QStringLiteral("?");
-            values << QVariant(g);
-        }
-        conditions << QStringLiteral("grp NOT IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    if (q.group) {
-        conditions << QStringLiteral("grp=?");
-        values << QVariant(*q.group);
-    }
-    if (q.kind) {
-        conditions << QStringLiteral("kind=?");
-        values << QVariant(*q.kind);
-    }
-    if (q.sourceId) {
-        conditions << QStringLiteral("source_id=?");
-        values << QVariant(*q.sourceId);
-    }
-    if (q.channelId) {
-        conditions << QStringLiteral("id=?");
-        values << QVariant(*q.channelId);
-    }
-    if (q.favorites)
-        conditions << QStringLiteral("favorite=1");
-    if (q.recent)
-        conditions << QStringLiteral("seen_at>0");
-
+    library_query::Conditions where = library_query::conditions(q, adultGroups);
+    QList<QVariant> values = std::move(where.values);
     QString order = q.recent ? QStringLiteral("seen_at DESC") : QStringLiteral("name COLLATE NOCASE");
-    if (!q.recent && !q.group && !q.groupOrder.isEmpty()) {
-        const int n = int(qMin<qsizetype>(q.groupOrder.size(), 80));
+    const QStringList ranked = library_query::rankedGroups(q);
+    if (!ranked.isEmpty()) {
         QStringList whens;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < ranked.size(); ++i) {
             whens << QStringLiteral("WHEN ? THEN ") + QString::number(i);
-            values << QVariant(q.groupOrder[i]);
+            values << QVariant(ranked[i]);
         }
         order = QStringLiteral("CASE grp ") + whens.join(QLatin1Char(' ')) + QStringLiteral(" ELSE ") +
-                QString::number(n) + QStringLiteral(" END, name COLLATE NOCASE");
+                QString::number(ranked.size()) + QStringLiteral(" END, name COLLATE NOCASE");
     }
     if (!q.recent && q.kind && *q.kind == QLatin1String("live") && q.liveCountry &&
         *q.liveCountry == QLatin1String("SE"))
         order = swedishLiveChannelOrderSql() + QStringLiteral(", ") + order;
-
-    qint64 limit = q.limit;
-    if (q.recent) {
-        if (q.offset >= 10)
-            limit = 0;
-        else if (limit >= 10)
-            limit = 10;
-    }
-    values << QVariant(limit) << QVariant(qint64(q.offset));
-    return BuiltQuery{QStringLiteral("SELECT * FROM channels WHERE ") + conditions.join(QStringLiteral(" AND ")) +
+    values << QVariant(library_query::effectiveLimit(q)) << QVariant(qint64(q.offset));
+    return BuiltQuery{QStringLiteral("SELECT * FROM channels WHERE ") + where.sql.join(QStringLiteral(" AND ")) +
                           QStringLiteral(" ORDER BY ") + order + QStringLiteral(",id LIMIT ? OFFSET ?"),
                       values};
 }
@@ -304,23 +249,73 @@ std::string LibraryStore::secretRecord(const LibraryChannel& ch)
     return record.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+QString cacheKey(const std::optional<QString>& kind) { return kind ? *kind : QStringLiteral("\x01all"); }
+
+QMap<QString, qint64> readUsage(SqlConnection& c, const std::optional<QString>& kind)
+{
+    std::string sql = "SELECT grp, SUM(favorite * 3 + CASE WHEN seen_at > 0 THEN 1 ELSE 0 END) AS score FROM channels";
+    if (kind)
+        sql += " WHERE kind=?";
+    sql += " GROUP BY grp";
+    SqlStatement st = c.prepare(sql);
+    if (kind)
+        st.bind(1, *kind);
+    QMap<QString, qint64> out;
+    while (st.step())
+        out.insert(st.text(0), st.int64(1));
+    return out;
+}
+
+}  // namespace
+
+void LibraryStore::forgetStaleQueries()
+{
+    // Groups, their adult test and their usage change only when entries change (a favourite or a
+    // position is a write to channels too): each full scan is remembered until then.
+    if (queryCache_.version != database_->channelsVersion()) {
+        queryCache_ = QueryCache{};
+        queryCache_.version = database_->channelsVersion();
+    }
+}
+
+QStringList LibraryStore::cachedGroups(SqlConnection& c, const std::optional<QString>& kind)
+{
+    forgetStaleQueries();
+    const QString key = cacheKey(kind);
+    auto it = queryCache_.groups.constFind(key);
+    if (it != queryCache_.groups.constEnd())
+        return *it;
+    const QStringList groups = readGroups(c, kind);
+    queryCache_.groups.insert(key, groups);
+    return groups;
+}
+
+QMap<QString, qint64> LibraryStore::cachedUsage(SqlConnection& c, const std::optional<QString>& kind)
+{
+    forgetStaleQueries();
+    const QString key = cacheKey(kind);
+    auto it = queryCache_.usage.constFind(key);
+    if (it != queryCache_.usage.constEnd())
+        return *it;
+    const QMap<QString, qint64> usage = readUsage(c, kind);
+    queryCache_.usage.insert(key, usage);
+    return usage;
+}
+
 QStringList LibraryStore::adultGroups(SqlConnection& c, const std::optional<QString>& kind)
 {
-    // The adult groups of a kind change only when entries change: remember them per kind until
-    // the next write to channels.
-    if (adultCache_.version != database_->channelsVersion()) {
-        adultCache_.byKind.clear();
-        adultCache_.version = database_->channelsVersion();
-    }
-    const QString key = kind ? *kind : QStringLiteral("\x01all");
-    auto it = adultCache_.byKind.constFind(key);
-    if (it != adultCache_.byKind.constEnd())
+    forgetStaleQueries();
+    const QString key = cacheKey(kind);
+    auto it = queryCache_.adult.constFind(key);
+    if (it != queryCache_.adult.constEnd())
         return *it;
     QStringList adult;
-    for (const QString& g : readGroups(c, kind))
+    for (const QString& g : cachedGroups(c, kind))
         if (adultCategory(g))
             adult << g;
-    adultCache_.byKind.insert(key, adult);
+    queryCache_.adult.insert(key, adult);
     return adult;
 }
 
@@ -332,13 +327,19 @@ QList<LibraryChannel> LibraryStore::queryChannels(SqlConnection& c, const Channe
         if (adult.size() > 500)
             return {};
     }
-    const BuiltQuery built = buildChannelQuery(query, adult);
-    SqlStatement st = c.prepare(built.sql.toStdString());
-    for (int i = 0; i < built.values.size(); ++i)
-        bindVariant(st, i + 1, built.values[i]);
+    // The rows of buildChannelQuery's statement, chosen by row number first (library_queries.h),
+    // then read and unsealed one by one, in the same job: no write comes in between.
+    const QList<qint64> rows = library_query::pageRows(c, query, adult);
     QList<LibraryChannel> out;
-    while (st.step())
-        out << readChannel(st, *vault_);
+    out.reserve(rows.size());
+    SqlStatement row = c.prepare("SELECT * FROM channels WHERE rowid=?");
+    for (const qint64 rowid : rows) {
+        row.bind(1, rowid);
+        if (!row.step())
+            throw SqlError(1 /* SQLITE_ERROR */, QStringLiteral("an entry vanished while its page was read"));
+        out << readChannel(row, *vault_);
+        row.reset();
+    }
     return out;
 }
 
@@ -350,25 +351,13 @@ QCoro::Task<QList<LibraryChannel>> LibraryStore::channels(ChannelQuery query)
 
 QCoro::Task<QStringList> LibraryStore::groups(std::optional<QString> kind)
 {
-    auto job = [kind](SqlConnection& c) { return readGroups(c, kind); };
+    auto job = [this, kind](SqlConnection& c) { return cachedGroups(c, kind); };
     co_return co_await database_->run(std::move(job));
 }
 
 QCoro::Task<QMap<QString, qint64>> LibraryStore::categoryUsage(std::optional<QString> kind)
 {
-    auto job = [kind](SqlConnection& c) {
-        std::string sql = "SELECT grp, SUM(favorite * 3 + CASE WHEN seen_at > 0 THEN 1 ELSE 0 END) AS score FROM channels";
-        if (kind)
-            sql += " WHERE kind=?";
-        sql += " GROUP BY grp";
-        SqlStatement st = c.prepare(sql);
-        if (kind)
-            st.bind(1, *kind);
-        QMap<QString, qint64> out;
-        while (st.step())
-            out.insert(st.text(0), st.int64(1));
-        return out;
-    };
+    auto job = [this, kind](SqlConnection& c) { return cachedUsage(c, kind); };
     co_return co_await database_->run(std::move(job));
 }
 

@@ -150,6 +150,9 @@ private:
 
     // On the database thread.
     QStringList adultGroups(SqlConnection& c, const std::optional<QString>& kind);
+    QStringList cachedGroups(SqlConnection& c, const std::optional<QString>& kind);
+    QMap<QString, qint64> cachedUsage(SqlConnection& c, const std::optional<QString>& kind);
+    void forgetStaleQueries();
     QList<LibraryChannel> queryChannels(SqlConnection& c, const ChannelQuery& query);
 
     struct ReaderCount {
@@ -160,10 +163,13 @@ private:
     std::unique_ptr<LibraryDatabase> database_;
     std::shared_ptr<SecretVault> vault_;
     std::shared_ptr<Clock> clock_;
-    struct AdultGroupCache {
+    // What the group and usage queries yielded per kind, until the next write to channels.
+    struct QueryCache {
         quint64 version = ~quint64(0);
-        QMap<QString, QStringList> byKind;
-    } adultCache_;  // database thread only
+        QMap<QString, QStringList> groups;
+        QMap<QString, QStringList> adult;
+        QMap<QString, QMap<QString, qint64>> usage;
+    } queryCache_;  // database thread only
     int activeReaders_ = 0;
     bool writing_ = false;
     std::deque<std::coroutine_handle<>> writeQueue_;

@@ -142,6 +142,15 @@ void TestCategoryPolicy::swedishLiveOrder_data()
     QTest::newRow("Eurosport") << "Eurosport" << 11;
     QTest::newRow("Eurosport 2") << "Eurosport 2" << 12;
     QTest::newRow("SVT24") << "SVT24" << 20;
+    // Tokens that overlap or appear twice, an upper-case Å that lower() keeps, a bare "se".
+    QTest::newRow("sesvt1se") << "sesvt1se" << 0;
+    QTest::newRow("SVT TVÅ upper Å") << QString::fromUtf8("SVT TVÅ") << 20;
+    QTest::newRow("swswedene") << "swswedene" << 20;
+    QTest::newRow("TV 4 HDHD") << "TV 4 HDHD" << 3;
+    QTest::newRow("sswee") << "sswee" << 20;
+    QTest::newRow("[SE] Kanal 11 (1080p)") << "[SE] Kanal 11 (1080p)" << 9;
+    QTest::newRow("Eurosport 1 | SWE") << "Eurosport 1 | SWE" << 11;
+    QTest::newRow("empty") << "" << 20;
 }
 
 void TestCategoryPolicy::swedishLiveOrder()
@@ -157,6 +166,8 @@ void TestCategoryPolicy::swedishLiveOrder()
     SqlStatement st = c.prepare(("SELECT " + swedishLiveChannelOrderSql() + " FROM t").toStdString());
     QVERIFY(st.step());
     QCOMPARE(int(st.int64(0)), rank);
+    // The entry query computes the same rank without SQLite's string functions.
+    QCOMPARE(swedishLiveChannelRank(name.toUtf8().toStdString()), rank);
 }
 
 QTEST_GUILESS_MAIN(TestCategoryPolicy)

@@ -1,4 +1,6 @@
 #include "data/category_policy.h"
+#include "data/library_queries.h"
+#include "data/sql.h"
 #include "support/library_fixtures.h"
 
 #include <QTest>
@@ -30,6 +32,9 @@ private slots:
     void groupsAndUsage();
     void adultGroupsFollowWrites();
     void builtStatement();
+    void sameRowsAsTheStatement_data();
+    void sameRowsAsTheStatement();
+    void groupsAndUsageFollowWrites();
 };
 
 void TestLibraryQueries::adultGroupsFollowWrites()
@@ -283,6 +288,178 @@ void TestLibraryQueries::builtStatement()
                                        "NOCASE,id LIMIT ? OFFSET ?"));
     QCOMPARE(built.values.first().toString(), QStringLiteral("%x\\%\\_\\\\%"));
     QCOMPARE(built.values.size(), 7);
+}
+
+namespace {
+
+// A library whose groups, names and kinds make the group order, the name order, the ties and
+// the Swedish order all matter: 30 groups of uneven size (two adult, one empty name, one
+// with a LIKE character), names that differ only in case, accents and LIKE characters.
+void fillTrickyLibrary(LibraryFixture& f)
+{
+    const QStringList names = {"SVT1 HD", "svt 1", "TV4 Sverige", "Kanal 5 HD", "Eurosport", "eurosport 2",
+                               "Alpha", "alpha", "ALPHA", QString::fromUtf8("Älpha"), QString::fromUtf8("älpha"),
+                               "50% Off", "50 Off", "a_b", "axb", "c\\d", "cd", "News 24", "news", "Zed", "", "Same"};
+    QList<LibraryChannel> rows;
+    for (int i = 0; i < 600; ++i) {
+        const int g = (i * 7) % 30;
+        QString group = QStringLiteral("G%1").arg(g, 2, 10, QLatin1Char('0'));
+        if (g == 3)
+            group = QStringLiteral("XXX");
+        else if (g == 4)
+            group = QStringLiteral("For Adults");
+        else if (g == 5)
+            group = QString();
+        else if (g == 6)
+            group = QStringLiteral("50%_grp");
+        const QString kind = i % 5 == 0 ? QStringLiteral("vod") : (i % 11 == 0 ? QStringLiteral("series") : QStringLiteral("live"));
+        // Ids out of name order, so that ties show their id order.
+        LibraryChannel c = makeChannel(QStringLiteral("e%1").arg((i * 37) % 600, 3, 10, QLatin1Char('0')),
+                                       names[(i * 5) % names.size()] + (i % 3 == 0 ? QString() : QString::number(i % 4)),
+                                       group, kind, "s1");
+        c.favorite = i % 9 == 0;
+        c.seenAt = i % 13 == 0 ? 1000 + i : 0;
+        rows << c;
+    }
+    f.insert(makeSource("s1"), rows);
+}
+
+// The ids that the documented statement itself yields.
+QStringList statementIds(LibraryFixture& f, const ChannelQuery& q)
+{
+    return f.store().database().runBlocking([&](SqlConnection& c) {
+        QStringList adult;
+        if (!q.includeAdult) {
+            SqlStatement groups = c.prepare(q.kind ? "SELECT DISTINCT grp FROM channels WHERE kind=? ORDER BY grp"
+                                                   : "SELECT DISTINCT grp FROM channels ORDER BY grp");
+            if (q.kind)
+                groups.bind(1, *q.kind);
+            while (groups.step())
+                if (adultCategory(groups.text(0)))
+                    adult << groups.text(0);
+        }
+        const auto built = LibraryStore::buildChannelQuery(q, adult);
+        SqlStatement st = c.prepare(built.sql.toStdString());
+        for (int i = 0; i < built.values.size(); ++i) {
+            const QVariant& v = built.values[i];
+            if (v.typeId() == QMetaType::QString)
+                st.bind(i + 1, v.toString());
+            else
+                st.bind(i + 1, v.toLongLong());
+        }
+        const int id = st.columnIndex("id");
+        QStringList out;
+        while (st.step())
+            out << st.text(id);
+        return out;
+    });
+}
+
+}  // namespace
+
+// channels() runs a faster form of the documented statement (group by group, ranks as
+// functions, rows read after the page is chosen): both give the same rows in the same order.
+void TestLibraryQueries::sameRowsAsTheStatement_data()
+{
+    QTest::addColumn<ChannelQuery>("query");
+    QStringList order;  // more than 80 names, with a repeat, an unknown and the empty group
+    order << "G10" << "G02" << "G10" << "Nowhere" << "" << "50%_grp" << "XXX";
+    for (int g = 29; g >= 0; --g)
+        order << QStringLiteral("G%1").arg(g, 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < 60; ++i)
+        order << QStringLiteral("Filler %1").arg(i);
+    order << "G07";  // beyond the first 80: ranks with the unlisted groups
+    const QStringList shortOrder = {"G08", "G01", "G08"};
+    const QString live = QStringLiteral("live");
+    for (int offset : {0, 7, 19, 20, 21, 95, 140, 399, 1000}) {
+        QTest::addRow("order, offset %d", offset) << ChannelQuery{.groupOrder = order, .limit = 20, .offset = offset};
+        QTest::addRow("short order, live, offset %d", offset)
+            << ChannelQuery{.groupOrder = shortOrder, .kind = live, .limit = 20, .offset = offset};
+    }
+    QTest::newRow("order, whole list") << ChannelQuery{.groupOrder = order, .includeAdult = true, .limit = 1000};
+    QTest::newRow("order, no limit") << ChannelQuery{.groupOrder = shortOrder, .limit = -1};
+    QTest::newRow("order, limit 1") << ChannelQuery{.groupOrder = order, .limit = 1};
+    QTest::newRow("order, limit 0") << ChannelQuery{.groupOrder = order, .limit = 0};
+    QTest::newRow("order, favourites") << ChannelQuery{.favorites = true, .groupOrder = order, .limit = 30};
+    QTest::newRow("order and group") << ChannelQuery{.group = QStringLiteral("G10"), .groupOrder = order};
+    QTest::newRow("order, recent") << ChannelQuery{.groupOrder = order, .recent = true};
+    QTest::newRow("order, adult included")
+        << ChannelQuery{.groupOrder = order, .includeAdult = true, .kind = live, .limit = 50, .offset = 30};
+    QTest::newRow("Swedish order") << ChannelQuery{.groupOrder = order, .kind = live, .limit = 40,
+                                                   .liveCountry = QStringLiteral("SE")};
+    for (int offset : {5, 25, 60, 300})
+        QTest::addRow("Swedish order, offset %d", offset)
+            << ChannelQuery{.groupOrder = order, .kind = live, .limit = 25, .liveCountry = QStringLiteral("SE"),
+                            .offset = offset};
+    QTest::newRow("Swedish order without a group order")
+        << ChannelQuery{.kind = live, .limit = 1000, .liveCountry = QStringLiteral("SE")};
+    QTest::newRow("name order") << ChannelQuery{.limit = 1000};
+    QTest::newRow("vod, no adult") << ChannelQuery{.kind = QStringLiteral("vod"), .limit = 1000};
+    QTest::newRow("one id") << ChannelQuery{.channelId = QStringLiteral("e037"), .groupOrder = order};
+    const QStringList terms = {"alpha", "ALPHA", QString::fromUtf8("älpha"), QString::fromUtf8("ÄLPHA"), "50%", "%",
+                               "a_b", "_", "c\\d", "\\", "svt", "", "no such name", " ", "1"};
+    for (const QString& term : terms) {
+        QTest::addRow("search '%s', order", qPrintable(term))
+            << ChannelQuery{.groupOrder = order, .limit = 30, .search = term};
+        QTest::addRow("search '%s', order, paged", qPrintable(term))
+            << ChannelQuery{.groupOrder = shortOrder, .kind = live, .limit = 5, .offset = 5, .search = term};
+        QTest::addRow("search '%s', Swedish", qPrintable(term))
+            << ChannelQuery{.groupOrder = order, .kind = live, .limit = 30, .liveCountry = QStringLiteral("SE"),
+                            .search = term};
+    }
+}
+
+void TestLibraryQueries::sameRowsAsTheStatement()
+{
+    QFETCH(ChannelQuery, query);
+    LibraryFixture f;
+    fillTrickyLibrary(f);
+    const QStringList expected = statementIds(f, query);
+    QCOMPARE(f.ids(query), expected);
+    // However many groups go one by one before the rest is one statement.
+    QStringList adult;
+    if (!query.includeAdult)
+        for (const QString& g : runTask(f.store().groups(query.kind)))
+            if (adultCategory(g))
+                adult << g;
+    for (int groups : {0, 1, 3}) {
+        const QStringList ids = f.store().database().runBlocking([&](SqlConnection& c) {
+            SqlStatement id = c.prepare("SELECT id FROM channels WHERE rowid=?");
+            QStringList out;
+            for (const qint64 row : library_query::pageRows(c, query, adult, {.groups = groups})) {
+                id.bind(1, row);
+                if (id.step())
+                    out << id.text(0);
+                id.reset();
+            }
+            return out;
+        });
+        QCOMPARE(ids, expected);
+    }
+}
+
+void TestLibraryQueries::groupsAndUsageFollowWrites()
+{
+    LibraryFixture f;
+    f.insert(makeSource("s1"), {entry("a", "A", "News"), entry("b", "B", "Sport", "vod")});
+    QCOMPARE(runTask(f.store().groups()), QStringList({"News", "Sport"}));
+    QCOMPARE(runTask(f.store().categoryUsage()).value("News"), qint64(0));
+    // Answers are remembered; every write to the entries makes them be read again.
+    runTask(f.store().favorite("a", true));
+    QCOMPARE(runTask(f.store().categoryUsage()).value("News"), qint64(3));
+    f.insertChannels({entry("c", "C", "Films", "vod")});
+    QCOMPARE(runTask(f.store().groups(QStringLiteral("vod"))), QStringList({"Films", "Sport"}));
+    QCOMPARE(runTask(f.store().groups()), QStringList({"Films", "News", "Sport"}));
+    // A write that is rolled back leaves nothing behind in the answers either.
+    QVERIFY_THROWS_EXCEPTION(SqlError, f.store().database().runBlocking([](SqlConnection& c) {
+        SqlTransactionGuard tx(c);
+        c.exec("UPDATE channels SET grp='Moved' WHERE id='a'");
+        c.exec("INSERT INTO channels(id,source_id,name,grp,secret) VALUES('a','s1','dup','x','y')");
+    }));
+    QCOMPARE(runTask(f.store().groups()), QStringList({"Films", "News", "Sport"}));
+    runTask(f.store().resetLibrary());
+    QVERIFY(runTask(f.store().groups()).isEmpty());
+    QVERIFY(runTask(f.store().categoryUsage()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryQueries)
