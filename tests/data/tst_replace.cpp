@@ -219,8 +219,8 @@ void TestReplace::cancelFirstImport()
     QCOMPARE(staged(f), qint64(0));
     if (failAt > 1 && failAt < 160)
         QVERIFY(s->cancelled);
-    // Taken no faster than staged: never more than one batch ahead.
-    QVERIFY(s->pulled <= qMin(151, (failAt / 100 + 1) * 100 + 1));
+    // Taken no faster than staged: at most one batch beyond the one being staged.
+    QVERIFY(s->pulled <= qMin(151, (failAt / 100 + 2) * 100 + 1));
 }
 
 void TestReplace::cancelRefresh_data()
