@@ -109,6 +109,11 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT PRIMARY KEY, name TEXT NOT NULL, grp TEXT NOT NULL, "
                "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
         c.exec("DELETE FROM staging");
+        // The staging batches keep their rollback journal in memory: each one rewrites
+        // scattered index pages, and writing their old content to a journal file first cost
+        // more than the inserts. A batch still rolls back; only the temporary database is at
+        // stake, which does not outlive the connection anyway.
+        c.exec("PRAGMA temp.journal_mode = MEMORY");
     };
     co_await database_->run(std::move(prepareStaging));
 
@@ -246,7 +251,12 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         failure = std::current_exception();
     }
 
-    auto emptyStaging = [](SqlConnection& c) { c.exec("DELETE FROM staging"); };
+    auto emptyStaging = [](SqlConnection& c) {
+        // Emptying the whole table in one statement would hold the old content of every staged
+        // page in memory: back to the journal file for it (and for anything after).
+        c.exec("PRAGMA temp.journal_mode = DELETE");
+        c.exec("DELETE FROM staging");
+    };
     co_await yieldToReaders();
     co_await database_->run(std::move(emptyStaging));
     if (failure)
