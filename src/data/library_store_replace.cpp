@@ -3,6 +3,7 @@
 #include "data/library_store.h"
 
 #include "base/async.h"
+#include "data/replace_feed.h"
 #include "sourcekit/iptv_exception.h"
 
 #include <vector>
@@ -12,6 +13,9 @@ namespace nuvaro {
 namespace {
 
 constexpr int kFlushRows = 100;
+// Batches pulled and not yet staged: the one being staged and the next one, pulled and sealed
+// meanwhile.
+constexpr int kFeedAhead = 2;
 constexpr qint64 kWindow = 1000;
 constexpr int kDeleteChunk = 500;
 
@@ -26,20 +30,6 @@ const char* kCopyWindow =
     "INSERT INTO channels(id,source_id,name,grp,tvg,secret,kind) SELECT id,?,name,grp,tvg,secret,kind FROM staging "
     "WHERE rowid>=? AND rowid<? ON CONFLICT(id) DO UPDATE SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,"
     "secret=excluded.secret,kind=excluded.kind";
-
-struct PendingRow {
-    QString id;
-    QString name;
-    QString group;
-    std::optional<QString> tvg;
-    QString secret;  // the record's JSON text, then its sealed text
-    QString kind;
-};
-
-struct Pulled {
-    std::vector<LibraryChannel> entries;
-    bool ended = false;
-};
 
 QString placeholders(qsizetype n)
 {
@@ -119,81 +109,63 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT PRIMARY KEY, name TEXT NOT NULL, grp TEXT NOT NULL, "
                "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
         c.exec("DELETE FROM staging");
+        // The staging batches keep their rollback journal in memory: each one rewrites
+        // scattered index pages, and writing their old content to a journal file first cost
+        // more than the inserts. A batch still rolls back; only the temporary database is at
+        // stake, which does not outlive the connection anyway.
+        c.exec("PRAGMA temp.journal_mode = MEMORY");
     };
     co_await database_->run(std::move(prepareStaging));
 
     std::exception_ptr failure;
     bool refreshed = false;
     try {
-        // Streaming: pull, seal and stage in batches of 100.
-        std::vector<PendingRow> pending;
-        pending.reserve(kFlushRows);
-        auto flush = [&]() -> QCoro::Task<> {
-            if (pending.empty())
-                co_return;
-            checkCurrent();
-            QList<SealRecord> records;
-            records.reserve(qsizetype(pending.size()));
-            for (const PendingRow& row : pending)
-                records << SealRecord{QStringLiteral("channel:") + row.id, row.secret};
-            const QStringList sealed = co_await vault_->sealBatch(std::move(records));
-            checkCurrent();
-            for (size_t i = 0; i < pending.size(); ++i)
-                pending[i].secret = sealed[qsizetype(i)];
-            co_await yieldToReaders();
-            checkCurrent();
-            auto stage = [rows = pending](SqlConnection& c) {
-                SqlTransactionGuard tx(c);
-                SqlStatement st = c.prepare(
-                    "INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE "
-                    "SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,secret=excluded.secret,"
-                    "kind=excluded.kind");
-                for (const PendingRow& row : rows) {
-                    st.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
-                    st.exec();
-                    st.reset();
-                }
-                tx.commit();
-            };
-            co_await database_->run(std::move(stage));
-            pending.clear();
-            checkCurrent();
-        };
-
+        // Streaming: the feed pulls and seals batches of 100 ahead; each is staged in one
+        // transaction, stepping aside for reads first.
         qint64 count = 0;
+        std::exception_ptr streamFailure;
+        ReplaceFeed feed(entries, vault_, kFlushRows, kFeedAhead);
         try {
-            bool ended = false;
-            while (!ended) {
-                const size_t want = size_t(kFlushRows) - pending.size();
-                // The producer may block (download, parse): pull on a worker, a batch at a time.
-                auto pull = [entries, want]() {
-                    Pulled out;
-                    out.entries.reserve(want);
-                    while (out.entries.size() < want) {
-                        std::optional<LibraryChannel> next = entries->next();
-                        if (!next) {
-                            out.ended = true;
-                            break;
-                        }
-                        out.entries.push_back(std::move(*next));
-                    }
-                    return out;
-                };
-                Pulled batch = co_await runOnWorker(std::move(pull));
-                ended = batch.ended;
-                for (LibraryChannel& e : batch.entries) {
+            for (;;) {
+                auto taking = feed.next();
+                std::vector<StagedRow> rows = co_await taking;
+                if (rows.empty())
+                    break;
+                for (size_t i = 0; i < rows.size(); ++i) {
                     ++count;
                     checkCurrent();
-                    pending.push_back(PendingRow{e.id, e.name, e.group, e.tvg,
-                                                 QString::fromStdString(secretRecord(e)), e.kind});
-                    if (pending.size() == size_t(kFlushRows))
-                        co_await flush();
                 }
+                // The batch's flush: checked before and after its sealing (done by the feed),
+                // after the yield and after the insert.
+                checkCurrent();
+                checkCurrent();
+                co_await yieldToReaders();
+                checkCurrent();
+                auto stage = [rows = std::move(rows)](SqlConnection& c) {
+                    SqlTransactionGuard tx(c);
+                    SqlStatement st = c.prepare(
+                        "INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE "
+                        "SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,secret=excluded.secret,"
+                        "kind=excluded.kind");
+                    for (const StagedRow& row : rows) {
+                        st.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
+                        st.exec();
+                        st.reset();
+                    }
+                    tx.commit();
+                };
+                co_await database_->run(std::move(stage));
+                checkCurrent();
             }
-            co_await flush();
         } catch (...) {
+            streamFailure = std::current_exception();
+        }
+        if (streamFailure) {
+            // The stream is cancelled once the feed has let go of it, before the failure passes on.
+            auto stopping = feed.stop();
+            co_await stopping;
             entries->cancel();
-            throw;
+            std::rethrow_exception(streamFailure);
         }
         if (count == 0)
             throw FormatError(QStringLiteral("empty_playlist"));
@@ -279,7 +251,13 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         failure = std::current_exception();
     }
 
-    auto emptyStaging = [](SqlConnection& c) { c.exec("DELETE FROM staging"); };
+    auto emptyStaging = [](SqlConnection& c) {
+        // Emptying the whole table in one statement would hold the old content of every staged
+        // page in memory: back to the journal file for it (and for anything after).
+        c.exec("PRAGMA temp.journal_mode = DELETE");
+        c.exec("DELETE FROM staging");
+    };
+    co_await yieldToReaders();
     co_await database_->run(std::move(emptyStaging));
     if (failure)
         std::rethrow_exception(failure);

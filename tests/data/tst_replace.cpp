@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "data/replace_feed.h"
 #include "support/library_fixtures.h"
 
 #include <QTest>
@@ -71,6 +72,8 @@ private slots:
     void chainContinuesAfterAFailure();
     void readsComeFirstForAtMostThirtySeconds();
     void transactionKeepsForeignWritesOut();
+    void feedKeepsOrderAndReadsOneBatchAhead();
+    void feedPassesAFailureOnAfterTheBatchesBefore();
 };
 
 void TestReplace::flushBoundaries_data()
@@ -219,8 +222,8 @@ void TestReplace::cancelFirstImport()
     QCOMPARE(staged(f), qint64(0));
     if (failAt > 1 && failAt < 160)
         QVERIFY(s->cancelled);
-    // Taken no faster than staged: never more than one batch ahead.
-    QVERIFY(s->pulled <= qMin(151, (failAt / 100 + 1) * 100 + 1));
+    // Taken no faster than staged: at most one batch beyond the one being staged.
+    QVERIFY(s->pulled <= qMin(151, (failAt / 100 + 2) * 100 + 1));
 }
 
 void TestReplace::cancelRefresh_data()
@@ -375,6 +378,52 @@ void TestReplace::transactionKeepsForeignWritesOut()
     runTask(std::move(toggled));
     QVERIFY(f.channels({.channelId = QStringLiteral("mine")}).first().favorite);
     QCOMPARE(runTask(f.store().count()), qint64(1));
+}
+
+// The feed hands out sealed batches in stream order and pulls at most one batch beyond the one
+// the store works on, however long the store takes.
+void TestReplace::feedKeepsOrderAndReadsOneBatchAhead()
+{
+    LibraryFixture f;
+    const QList<LibraryChannel> entries = generatedEntries(1050, "s1");
+    auto s = stream(entries);
+    ReplaceFeed feed(s, f.store().sharedVault(), 100, 2);
+    int taken = 0;
+    for (int batch = 1;; ++batch) {
+        const std::vector<StagedRow> rows = runTask(feed.next());
+        if (rows.empty())
+            break;
+        QCOMPARE(int(rows.size()), batch <= 10 ? 100 : 50);
+        for (const StagedRow& row : rows) {
+            const LibraryChannel& e = entries[taken++];
+            QCOMPARE(row.id, e.id);
+            QCOMPARE(row.name, e.name);
+            QCOMPARE(row.group, e.group);
+            QCOMPARE(row.kind, e.kind);
+            QCOMPARE(f.store().vault().unsealNow(row.secret, QStringLiteral("channel:") + e.id),
+                     QString::fromStdString(LibraryStore::secretRecord(e)));
+        }
+        // A slow store: the feed does not run further ahead meanwhile.
+        QTest::qWait(30);
+        QVERIFY2(s->pulled <= qMin(1051, (batch + 1) * 100 + 1), qPrintable(QString::number(s->pulled)));
+    }
+    QCOMPARE(taken, 1050);
+    QVERIFY(runTask(feed.next()).empty());
+    QVERIFY(!s->cancelled);
+}
+
+void TestReplace::feedPassesAFailureOnAfterTheBatchesBefore()
+{
+    LibraryFixture f;
+    auto s = stream(generatedEntries(500, "s1"), 250);
+    ReplaceFeed feed(s, f.store().sharedVault(), 100, 2);
+    QCOMPARE(runTask(feed.next()).size(), size_t(100));
+    QCOMPARE(runTask(feed.next()).size(), size_t(100));
+    // The 50 entries read before the failure are not handed out.
+    QCOMPARE(codeOf([&] { runTask(feed.next()); }), QStringLiteral("download_failed"));
+    QVERIFY(runTask(feed.next()).empty());
+    runTask(feed.stop());
+    QCOMPARE(s->pulled.load(), 251);
 }
 
 QTEST_GUILESS_MAIN(TestReplace)
