@@ -334,8 +334,10 @@ void TestUiShell::searchPausesThenListsAndPages()
     // Scrolling near the end of the list appends the next 100.
     auto* rows = app.item("shell.rows");
     QVERIFY(rows);
+    // (The view may still sit at the end when the page arrives and ask for one more.)
     QMetaObject::invokeMethod(rows, "positionViewAtEnd");
-    QVERIFY(waitUntil([&] { return s->entries().size() == 200; }));
+    QVERIFY(waitUntil([&] { return s->entries().size() >= 200; }));
+    QCOMPARE(s->entries().size() % 100, 0);
 
     // The search overlay: typing waits 250 ms before the list follows.
     QTest::mouseClick(&app.view, Qt::LeftButton, {}, app.item("shell.search")->mapToScene({24, 24}).toPoint());
