@@ -17,6 +17,9 @@
 #include <QTimer>
 
 #include <clocale>
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace nuvaro;
 using namespace nuvaro::test;
@@ -110,11 +113,33 @@ void TestMediaRemoteNav::supersededOpenGivesUp()
     f.insert(makeSource("src"), {first, second});
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
+    runTask(app.parental()->ready());
+    // The page starts playing as it is made, and a store job that has finished by the time it
+    // is awaited does not suspend: the player's first report can come before the open returns.
+    // The report of the first remote page is held back here until the test lets it go.
+    struct Held {
+        std::function<void(bool)> report;
+        std::optional<bool> value;
+    };
+    auto held = std::make_shared<Held>();
+    // Far beyond the waits below: the older request can only end early, by being overtaken.
+    app.opening()->setRemoteTimeLimit(std::chrono::minutes(10));
+    app.moreSetup = [held](PlayerPageController::Setup& setup) {
+        if (!setup.opened || held->report)
+            return;
+        held->report = std::move(setup.opened);
+        setup.opened = [held](bool ok) {
+            if (!held->value)
+                held->value = ok;
+        };
+    };
 
-    // Overtaken at once: with the parental state loaded, the open has pushed its page and waits
-    // for the player's first report before the next line runs.
+    // The open has pushed its page and waits for the player's first report, which says the
+    // opening succeeded; the request is overtaken before the report reaches it.
     auto older = openRemote(app, first);
     QCOMPARE(app.depth(), 2);
+    QVERIFY(waitUntil([&] { return held->value.has_value(); }, 15000));
+    QCOMPARE(*held->value, true);
     QVERIFY(!older->done);
     const int generation = app.opening()->remoteNavigation()->generation();
     std::shared_ptr<Pending<bool>> newer;
@@ -126,6 +151,8 @@ void TestMediaRemoteNav::supersededOpenGivesUp()
     QVERIFY(waitUntil([&] { return older->done; }, 20000));
     QCOMPARE(older->value, false);
     QVERIFY(app.opening()->remoteNavigation()->generation() > generation);
+    // The success reaching the given-up request late changes nothing.
+    held->report(*held->value);
     if (newer) {
         QVERIFY(waitUntil([&] { return newer->done; }, 20000));
         QCOMPARE(newer->value, true);
@@ -200,7 +227,9 @@ void TestMediaRemoteNav::failureOrSilenceAnswersFalse()
     f.insert(makeSource("src"));
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
-    const auto limit = std::chrono::milliseconds(400);
+    // Only the silent page runs into the time limit; the others answer well before it, also on
+    // a busy machine.
+    const auto limit = std::chrono::milliseconds(page == "silent" ? 400 : 20'000);
     QPointer<QQuickItem> built;
     std::function<void(bool)> report;
     QPointer<ShellState> state(app.state());

@@ -19,6 +19,8 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <functional>
+
 namespace nuvaro::test {
 
 inline LibraryChannel mediaEntry(const QString& id, const QString& group, const QString& kind, const QString& url,
@@ -55,6 +57,7 @@ inline QCoro::Task<> track(QCoro::Task<> task, std::shared_ptr<Pending<void>> ou
 struct ShellApp {
     QQuickView view;
     QPointer<QQuickItem> shell;
+    std::function<void(PlayerPageController::Setup&)> moreSetup;
 
     explicit ShellApp(KeychainStore& keychain)
     {
@@ -66,11 +69,14 @@ struct ShellApp {
         if (!QTest::qWaitForWindowActive(&view))
             qWarning("the window did not become active");
         mount();
-        // Players of the tests play without sound and hold no wake lock.
+        // Players of the tests play without sound and hold no wake lock; a test may add to the
+        // setup of its pages through `moreSetup`.
         if (OpeningContent* o = opening())
-            o->setPlayerSetupHook([](PlayerPageController::Setup& setup) {
+            o->setPlayerSetupHook([this](PlayerPageController::Setup& setup) {
                 setup.playerConfiguration.audioOutput = QStringLiteral("null");
                 setup.wakeLock = [](bool) {};
+                if (moreSetup)
+                    moreSetup(setup);
             });
     }
     ~ShellApp()
