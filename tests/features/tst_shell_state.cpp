@@ -71,7 +71,7 @@ struct Drain {
 
 // Keeps the database thread busy for a moment: work started now is still running afterwards,
 // however fast the machine (a job that ended before it is awaited resumes at once).
-void holdDatabase(LibraryFixture& f, int ms = 150)
+void holdDatabase(LibraryFixture& f, int ms = 600)
 {
     [[maybe_unused]] auto held = f.store().database().run([ms](SqlConnection&) {
         QThread::msleep(ms);
