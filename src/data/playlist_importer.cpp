@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <atomic>
 #include <vector>
 
@@ -318,18 +319,30 @@ struct XtreamBuild {
     QSet<QString> keptKinds;
 };
 
-// Turns one provider list into entries (on a worker). Returns how many it produced.
-qsizetype convertList(const QString& kind, const XtreamList& list, const QHash<QString, QString>& categories,
-                      const XtreamUrls& urls, const std::function<bool()>& isCurrent, XtreamBuild& build)
+// A run of a provider list's objects, converted on its own worker: its entries in list order and
+// the poster index of the run alone (each key holding the run's first picture).
+struct ConvertedRun {
+    std::vector<Channel> entries;
+    QHash<QString, QString> posters;
+};
+
+// A long list is converted in at most this many runs at once, none shorter than kRunObjects
+// objects: enough to take most of the time off the import, leaving cores for the rest.
+constexpr qsizetype kMaxRuns = 8;
+constexpr qsizetype kRunObjects = 4096;
+
+// Converts the objects [begin, end) of one provider list into entries.
+ConvertedRun convertRun(const QString& kind, const XtreamList& list, const QHash<QString, QString>& categories,
+                        const XtreamUrls& urls, const std::function<bool()>& isCurrent, qsizetype begin, qsizetype end)
 {
     const bool live = kind == kLive;
     const bool series = kind == kSeries;
     const char* idKey = series ? "series_id" : "stream_id";
-    const size_t before = build.entries.size();
-    build.entries.reserve(before + size_t(list.size()));
+    ConvertedRun run;
+    run.entries.reserve(size_t(end - begin));
     QElapsedTimer watch;
     watch.start();
-    for (qsizetype i = 0; i < list.size(); ++i) {
+    for (qsizetype i = begin; i < end; ++i) {
         if (watch.elapsed() > 5) {
             if (isCurrent && !isCurrent())
                 throw FormatError(QStringLiteral("cancelled_import"));
@@ -358,10 +371,10 @@ qsizetype convertList(const QString& kind, const XtreamList& list, const QHash<Q
                 if (key.key.size() > 3) {
                     const QString base = kind + u':' + key.key + u':';
                     const QString withYear = base + (key.year ? QString::number(*key.year) : QString());
-                    if (!build.posters.contains(withYear))
-                        build.posters.insert(withYear, *image);
-                    if (!build.posters.contains(base))
-                        build.posters.insert(base, *image);
+                    if (!run.posters.contains(withYear))
+                        run.posters.insert(withYear, *image);
+                    if (!run.posters.contains(base))
+                        run.posters.insert(base, *image);
                 }
             }
         }
@@ -398,9 +411,9 @@ qsizetype convertList(const QString& kind, const XtreamList& list, const QHash<Q
             if (it != categories.constEnd())
                 group = *it;
         }
-        build.entries.emplace_back(name, address, tvgId, logo, group, std::move(attributes));
+        run.entries.emplace_back(name, address, tvgId, logo, group, std::move(attributes));
     }
-    return qsizetype(build.entries.size() - before);
+    return run;
 }
 
 QHash<QString, QString> categoryNames(const XtreamList& list)
@@ -558,12 +571,57 @@ QCoro::Task<> PlaylistImporter::import(Source source, ImportOptions options)
             if (qint64(build.entries.size()) + streams.size() > maxEntries)
                 throw FormatError(QStringLiteral("too_many_channels"));
 
-            // Decoding and converting hundreds of thousands of objects stays off this thread.
+            // Decoding and converting hundreds of thousands of objects stays off this thread. A
+            // long list is cut into runs converted at once; their entries are joined in list
+            // order, and their poster indexes in the same order, each key keeping the first
+            // picture: the same index a single pass in list order builds.
             const XtreamUrls& urls = client.urls();
-            auto converting = runOnWorker([&]() {
-                return convertList(kind, streams, categoryNames(categories), urls, isCurrent, build);
+            auto naming = runOnWorker([&categories]() { return categoryNames(categories); });
+            const QHash<QString, QString> groups = co_await naming;
+            const qsizetype total = streams.size();
+            std::vector<AsyncResult<ConvertedRun>> runs;
+            build.entries.reserve(build.entries.size() + size_t(total));
+            const qsizetype count = std::clamp<qsizetype>(
+                std::min<qsizetype>(total / kRunObjects, QThread::idealThreadCount() / 2), 1, kMaxRuns);
+            const qsizetype step = (total + count - 1) / count;
+            for (qsizetype begin = 0; begin < total; begin += step) {
+                const qsizetype end = std::min(total, begin + step);
+                runs.push_back(runOnWorker([&kind, &streams, &groups, &urls, &isCurrent, begin, end]() {
+                    return convertRun(kind, streams, groups, urls, isCurrent, begin, end);
+                }));
+            }
+            // Every run is awaited before a failure passes on: they read this frame's lists.
+            // The failure of the earliest run is the one a single pass would have met first.
+            std::exception_ptr failure;
+            std::vector<ConvertedRun> converted;
+            converted.reserve(runs.size());
+            for (AsyncResult<ConvertedRun>& running : runs) {
+                try {
+                    converted.push_back(co_await running);
+                } catch (...) {
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+            auto joining = runOnWorker([&converted, &build]() {
+                qsizetype made = 0;
+                for (ConvertedRun& run : converted) {
+                    made += qsizetype(run.entries.size());
+                    build.entries.insert(build.entries.end(), std::make_move_iterator(run.entries.begin()),
+                                         std::make_move_iterator(run.entries.end()));
+                    std::vector<Channel>().swap(run.entries);
+                    for (auto it = run.posters.constBegin(); it != run.posters.constEnd(); ++it)
+                        if (!build.posters.contains(it.key()))
+                            build.posters.insert(it.key(), it.value());
+                    run.posters = {};
+                }
+                return made;
             });
-            const qsizetype made = co_await converting;
+            const qsizetype made = co_await joining;
+            if (failure)
+                std::rethrow_exception(failure);
             if (!streams.isEmpty() && made == 0)
                 build.keptKinds.insert(kind);
         }
