@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QThread>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace nuvaro {
@@ -429,6 +430,54 @@ QHash<QString, QString> categoryNames(const XtreamList& list)
     return names;
 }
 
+// Turns one provider list into entries appended to the build (on a worker); returns how many it
+// made. A long list is cut into runs converted at once on threads of their own; their entries
+// are joined in list order, and their poster indexes in the same order, each key keeping the
+// first picture: the same entries and index a single pass in list order makes.
+qsizetype convertList(const QString& kind, const XtreamList& list, const XtreamList& categoryList,
+                      const XtreamUrls& urls, const std::function<bool()>& isCurrent, XtreamBuild& build)
+{
+    const QHash<QString, QString> categories = categoryNames(categoryList);
+    const qsizetype total = list.size();
+    const qsizetype count = std::clamp<qsizetype>(
+        std::min<qsizetype>(total / kRunObjects, QThread::idealThreadCount() / 2), 1, kMaxRuns);
+    const qsizetype step = std::max<qsizetype>(1, (total + count - 1) / count);
+    std::vector<ConvertedRun> runs(static_cast<size_t>(count));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
+    const auto convert = [&](qsizetype at) {
+        try {
+            const qsizetype begin = std::min(total, at * step);
+            runs[size_t(at)] = convertRun(kind, list, categories, urls, isCurrent, begin, std::min(total, begin + step));
+        } catch (...) {
+            failures[size_t(at)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (qsizetype at = 1; at < count; ++at)
+        threads.emplace_back(convert, at);
+    convert(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    // The failure of the earliest run is the one a single pass would have met first.
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+
+    qsizetype made = 0;
+    build.entries.reserve(build.entries.size() + size_t(total));
+    for (ConvertedRun& run : runs) {
+        made += qsizetype(run.entries.size());
+        build.entries.insert(build.entries.end(), std::make_move_iterator(run.entries.begin()),
+                             std::make_move_iterator(run.entries.end()));
+        std::vector<Channel>().swap(run.entries);
+        for (auto it = run.posters.constBegin(); it != run.posters.constEnd(); ++it)
+            if (!build.posters.contains(it.key()))
+                build.posters.insert(it.key(), it.value());
+        run.posters = {};
+    }
+    return made;
+}
+
 }  // namespace
 
 QString PlaylistImporter::configText(const Json& config, const char* key)
@@ -571,57 +620,10 @@ QCoro::Task<> PlaylistImporter::import(Source source, ImportOptions options)
             if (qint64(build.entries.size()) + streams.size() > maxEntries)
                 throw FormatError(QStringLiteral("too_many_channels"));
 
-            // Decoding and converting hundreds of thousands of objects stays off this thread. A
-            // long list is cut into runs converted at once; their entries are joined in list
-            // order, and their poster indexes in the same order, each key keeping the first
-            // picture: the same index a single pass in list order builds.
+            // Decoding and converting hundreds of thousands of objects stays off this thread.
             const XtreamUrls& urls = client.urls();
-            auto naming = runOnWorker([&categories]() { return categoryNames(categories); });
-            const QHash<QString, QString> groups = co_await naming;
-            const qsizetype total = streams.size();
-            std::vector<AsyncResult<ConvertedRun>> runs;
-            build.entries.reserve(build.entries.size() + size_t(total));
-            const qsizetype count = std::clamp<qsizetype>(
-                std::min<qsizetype>(total / kRunObjects, QThread::idealThreadCount() / 2), 1, kMaxRuns);
-            const qsizetype step = (total + count - 1) / count;
-            for (qsizetype begin = 0; begin < total; begin += step) {
-                const qsizetype end = std::min(total, begin + step);
-                runs.push_back(runOnWorker([&kind, &streams, &groups, &urls, &isCurrent, begin, end]() {
-                    return convertRun(kind, streams, groups, urls, isCurrent, begin, end);
-                }));
-            }
-            // Every run is awaited before a failure passes on: they read this frame's lists.
-            // The failure of the earliest run is the one a single pass would have met first.
-            std::exception_ptr failure;
-            std::vector<ConvertedRun> converted;
-            converted.reserve(runs.size());
-            for (AsyncResult<ConvertedRun>& running : runs) {
-                try {
-                    converted.push_back(co_await running);
-                } catch (...) {
-                    if (!failure)
-                        failure = std::current_exception();
-                }
-            }
-            if (failure)
-                std::rethrow_exception(failure);
-            auto joining = runOnWorker([&converted, &build]() {
-                qsizetype made = 0;
-                for (ConvertedRun& run : converted) {
-                    made += qsizetype(run.entries.size());
-                    build.entries.insert(build.entries.end(), std::make_move_iterator(run.entries.begin()),
-                                         std::make_move_iterator(run.entries.end()));
-                    std::vector<Channel>().swap(run.entries);
-                    for (auto it = run.posters.constBegin(); it != run.posters.constEnd(); ++it)
-                        if (!build.posters.contains(it.key()))
-                            build.posters.insert(it.key(), it.value());
-                    run.posters = {};
-                }
-                return made;
-            });
-            const qsizetype made = co_await joining;
-            if (failure)
-                std::rethrow_exception(failure);
+            auto converting = runOnWorker([&]() { return convertList(kind, streams, categories, urls, isCurrent, build); });
+            const qsizetype made = co_await converting;
             if (!streams.isEmpty() && made == 0)
                 build.keptKinds.insert(kind);
         }
