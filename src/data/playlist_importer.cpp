@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace nuvaro {
@@ -318,18 +320,30 @@ struct XtreamBuild {
     QSet<QString> keptKinds;
 };
 
-// Turns one provider list into entries (on a worker). Returns how many it produced.
-qsizetype convertList(const QString& kind, const XtreamList& list, const QHash<QString, QString>& categories,
-                      const XtreamUrls& urls, const std::function<bool()>& isCurrent, XtreamBuild& build)
+// A run of a provider list's objects, converted on its own worker: its entries in list order and
+// the poster index of the run alone (each key holding the run's first picture).
+struct ConvertedRun {
+    std::vector<Channel> entries;
+    QHash<QString, QString> posters;
+};
+
+// A long list is converted in at most this many runs at once, none shorter than kRunObjects
+// objects: enough to take most of the time off the import, leaving cores for the rest.
+constexpr qsizetype kMaxRuns = 8;
+constexpr qsizetype kRunObjects = 4096;
+
+// Converts the objects [begin, end) of one provider list into entries.
+ConvertedRun convertRun(const QString& kind, const XtreamList& list, const QHash<QString, QString>& categories,
+                        const XtreamUrls& urls, const std::function<bool()>& isCurrent, qsizetype begin, qsizetype end)
 {
     const bool live = kind == kLive;
     const bool series = kind == kSeries;
     const char* idKey = series ? "series_id" : "stream_id";
-    const size_t before = build.entries.size();
-    build.entries.reserve(before + size_t(list.size()));
+    ConvertedRun run;
+    run.entries.reserve(size_t(end - begin));
     QElapsedTimer watch;
     watch.start();
-    for (qsizetype i = 0; i < list.size(); ++i) {
+    for (qsizetype i = begin; i < end; ++i) {
         if (watch.elapsed() > 5) {
             if (isCurrent && !isCurrent())
                 throw FormatError(QStringLiteral("cancelled_import"));
@@ -358,10 +372,10 @@ qsizetype convertList(const QString& kind, const XtreamList& list, const QHash<Q
                 if (key.key.size() > 3) {
                     const QString base = kind + u':' + key.key + u':';
                     const QString withYear = base + (key.year ? QString::number(*key.year) : QString());
-                    if (!build.posters.contains(withYear))
-                        build.posters.insert(withYear, *image);
-                    if (!build.posters.contains(base))
-                        build.posters.insert(base, *image);
+                    if (!run.posters.contains(withYear))
+                        run.posters.insert(withYear, *image);
+                    if (!run.posters.contains(base))
+                        run.posters.insert(base, *image);
                 }
             }
         }
@@ -398,9 +412,9 @@ qsizetype convertList(const QString& kind, const XtreamList& list, const QHash<Q
             if (it != categories.constEnd())
                 group = *it;
         }
-        build.entries.emplace_back(name, address, tvgId, logo, group, std::move(attributes));
+        run.entries.emplace_back(name, address, tvgId, logo, group, std::move(attributes));
     }
-    return qsizetype(build.entries.size() - before);
+    return run;
 }
 
 QHash<QString, QString> categoryNames(const XtreamList& list)
@@ -414,6 +428,54 @@ QHash<QString, QString> categoryNames(const XtreamList& list)
         names.insert(*id, jsonText(object, "category_name").value_or(QString()));
     }
     return names;
+}
+
+// Turns one provider list into entries appended to the build (on a worker); returns how many it
+// made. A long list is cut into runs converted at once on threads of their own; their entries
+// are joined in list order, and their poster indexes in the same order, each key keeping the
+// first picture: the same entries and index a single pass in list order makes.
+qsizetype convertList(const QString& kind, const XtreamList& list, const XtreamList& categoryList,
+                      const XtreamUrls& urls, const std::function<bool()>& isCurrent, XtreamBuild& build)
+{
+    const QHash<QString, QString> categories = categoryNames(categoryList);
+    const qsizetype total = list.size();
+    const qsizetype count = std::clamp<qsizetype>(
+        std::min<qsizetype>(total / kRunObjects, QThread::idealThreadCount() / 2), 1, kMaxRuns);
+    const qsizetype step = std::max<qsizetype>(1, (total + count - 1) / count);
+    std::vector<ConvertedRun> runs(static_cast<size_t>(count));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(count));
+    const auto convert = [&](qsizetype at) {
+        try {
+            const qsizetype begin = std::min(total, at * step);
+            runs[size_t(at)] = convertRun(kind, list, categories, urls, isCurrent, begin, std::min(total, begin + step));
+        } catch (...) {
+            failures[size_t(at)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (qsizetype at = 1; at < count; ++at)
+        threads.emplace_back(convert, at);
+    convert(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    // The failure of the earliest run is the one a single pass would have met first.
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+
+    qsizetype made = 0;
+    build.entries.reserve(build.entries.size() + size_t(total));
+    for (ConvertedRun& run : runs) {
+        made += qsizetype(run.entries.size());
+        build.entries.insert(build.entries.end(), std::make_move_iterator(run.entries.begin()),
+                             std::make_move_iterator(run.entries.end()));
+        std::vector<Channel>().swap(run.entries);
+        for (auto it = run.posters.constBegin(); it != run.posters.constEnd(); ++it)
+            if (!build.posters.contains(it.key()))
+                build.posters.insert(it.key(), it.value());
+        run.posters = {};
+    }
+    return made;
 }
 
 }  // namespace
@@ -560,9 +622,7 @@ QCoro::Task<> PlaylistImporter::import(Source source, ImportOptions options)
 
             // Decoding and converting hundreds of thousands of objects stays off this thread.
             const XtreamUrls& urls = client.urls();
-            auto converting = runOnWorker([&]() {
-                return convertList(kind, streams, categoryNames(categories), urls, isCurrent, build);
-            });
+            auto converting = runOnWorker([&]() { return convertList(kind, streams, categories, urls, isCurrent, build); });
             const qsizetype made = co_await converting;
             if (!streams.isEmpty() && made == 0)
                 build.keptKinds.insert(kind);

@@ -175,6 +175,7 @@ private slots:
     void xtreamImport();
     void xtreamFailuresKeepKinds();
     void xtreamCancelled();
+    void xtreamLongListKeepsOrderAndFirstPoster();
     void configurationErrors_data();
     void configurationErrors();
 };
@@ -548,6 +549,62 @@ void TestImport::xtreamCancelled()
              }),
              QStringLiteral("cancelled_import"));
     QCOMPARE(stored(library, "acc").keys(), before);
+}
+
+void TestImport::xtreamLongListKeepsOrderAndFirstPoster()
+{
+    // A film list long enough to be converted in several runs, with the objects that matter
+    // spread across them.
+    std::vector<QByteArray> films;
+    for (int i = 0; i < 20000; ++i)
+        films.push_back(QStringLiteral(R"j({"stream_id":%1,"name":"Film %2"})j")
+                            .arg(1000 + i)
+                            .arg(i, 6, 10, QLatin1Char('0'))
+                            .toUtf8());
+    const std::vector<std::pair<size_t, QByteArray>> special = {
+        {3, R"j({"stream_id":900001,"name":"Alpha Title (2001)","stream_icon":"http://img.example/a1.jpg"})j"},
+        {10, R"j({"stream_id":900005,"name":"Beta Story (1999)"})j"},
+        {20, R"j({"stream_id":777777,"name":"Twice early"})j"},
+        {15000, R"j({"stream_id":900002,"name":"Alpha Title (2001)","stream_icon":"http://img.example/a2.jpg"})j"},
+        {16000, R"j({"stream_id":900006,"name":"Beta Story (1999)","stream_icon":"http://img.example/b1.jpg"})j"},
+        {17000, R"j({"stream_id":900007,"name":"Beta Story (1999)","cover":"http://img.example/b2.jpg"})j"},
+        {18000, R"j({"stream_id":900003,"name":"Alpha Title (2001)","stream_icon":null})j"},
+        {19000, R"j({"stream_id":900004,"name":"Alpha Title"})j"},
+        {19990, R"j({"stream_id":777777,"name":"Twice late"})j"},
+    };
+    for (auto it = special.rbegin(); it != special.rend(); ++it)
+        films.insert(films.begin() + qsizetype(it->first), it->second);
+    QByteArray list = "[";
+    for (size_t i = 0; i < films.size(); ++i)
+        list += (i ? "," : "") + films[i];
+    list += "]";
+
+    test::LibraryFixture library;
+    FakeXtream xtream;
+    xtream.reply("get_live_streams", "[]");
+    xtream.reply("get_vod_streams", list);
+    PlaylistImporter importer(&library.store());
+    test::runTask(importer.import(xtreamSource(xtream.url())));
+
+    const QMap<QString, LibraryChannel> e = stored(library, "acc");
+    QCOMPARE(e.size(), 20000 + 8);
+    const auto film = [&e](int streamId) { return e.value(sha256Hex("acc:xtream:vod:" + QString::number(streamId))); };
+    // The entries reach the store in list order: the later of two equal ids wins, and the
+    // stored rows follow the list.
+    QCOMPARE(film(777777).name, QStringLiteral("Twice late"));
+    QCOMPARE(library.scalar("SELECT count(*) FROM (SELECT name, lag(name) OVER (ORDER BY rowid) prev FROM channels "
+                            "WHERE name LIKE 'Film %') WHERE prev > name"),
+             0);
+    QCOMPARE(film(1000).name, QStringLiteral("Film 000000"));
+    QCOMPARE(film(20999).name, QStringLiteral("Film 019999"));
+    // Each title keeps the first picture in list order, wherever the entry that borrows it lies.
+    QCOMPARE(film(900001).logo, std::optional<QString>("http://img.example/a1.jpg"));
+    QCOMPARE(film(900002).logo, std::optional<QString>("http://img.example/a2.jpg"));
+    QCOMPARE(film(900003).logo, std::optional<QString>("http://img.example/a1.jpg"));
+    QCOMPARE(film(900004).logo, std::optional<QString>("http://img.example/a1.jpg"));
+    QCOMPARE(film(900005).logo, std::optional<QString>("http://img.example/b1.jpg"));
+    QCOMPARE(film(900007).logo, std::optional<QString>("http://img.example/b2.jpg"));
+    QCOMPARE(film(1500).logo, std::nullopt);
 }
 
 void TestImport::configurationErrors_data()
