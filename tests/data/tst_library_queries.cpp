@@ -35,6 +35,7 @@ private slots:
     void sameRowsAsTheStatement_data();
     void sameRowsAsTheStatement();
     void groupsAndUsageFollowWrites();
+    void groupsAsTheStatement();
 };
 
 void TestLibraryQueries::adultGroupsFollowWrites()
@@ -460,6 +461,30 @@ void TestLibraryQueries::groupsAndUsageFollowWrites()
     runTask(f.store().resetLibrary());
     QVERIFY(runTask(f.store().groups()).isEmpty());
     QVERIFY(runTask(f.store().categoryUsage()).isEmpty());
+}
+
+
+// The group list is read group by group through an index: the same list as the DISTINCT
+// statement, for every kind, one without entries included.
+void TestLibraryQueries::groupsAsTheStatement()
+{
+    LibraryFixture f;
+    fillTrickyLibrary(f);
+    QList<std::optional<QString>> kinds = {std::nullopt, QStringLiteral("live"), QStringLiteral("vod"),
+                                           QStringLiteral("series"), QStringLiteral("none")};
+    for (const std::optional<QString>& kind : kinds) {
+        const QStringList expected = f.store().database().runBlocking([&](SqlConnection& c) {
+            SqlStatement st = c.prepare(kind ? "SELECT DISTINCT grp FROM channels WHERE kind=? ORDER BY grp"
+                                             : "SELECT DISTINCT grp FROM channels ORDER BY grp");
+            if (kind)
+                st.bind(1, *kind);
+            QStringList out;
+            while (st.step())
+                out << st.text(0);
+            return out;
+        });
+        QCOMPARE(runTask(f.store().groups(kind)), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLibraryQueries)
