@@ -348,7 +348,8 @@ QList<LibraryChannel> LibraryStore::queryChannels(SqlConnection& c, const Channe
     }
     // The rows of buildChannelQuery's statement, chosen by row number first (library_queries.h),
     // then read and unsealed one by one, in the same job: no write comes in between.
-    const QList<qint64> rows = library_query::pageRows(c, query, adult);
+    forgetStaleQueries();
+    const QList<qint64> rows = library_query::pageRows(c, query, adult, {}, &queryCache_.swedishMain);
     QList<LibraryChannel> out;
     out.reserve(rows.size());
     SqlStatement row = c.prepare("SELECT * FROM channels WHERE rowid=?");

@@ -36,6 +36,7 @@ private slots:
     void sameRowsAsTheStatement();
     void groupsAndUsageFollowWrites();
     void groupsAsTheStatement();
+    void swedishPageFollowsWrites();
 };
 
 void TestLibraryQueries::adultGroupsFollowWrites()
@@ -485,6 +486,22 @@ void TestLibraryQueries::groupsAsTheStatement()
         });
         QCOMPARE(runTask(f.store().groups(kind)), expected);
     }
+}
+
+// The main Swedish channels of a page are remembered until the entries change.
+void TestLibraryQueries::swedishPageFollowsWrites()
+{
+    LibraryFixture f;
+    f.insert(makeSource("s1"), {entry("a", "Alpha", "News"), entry("b", "SVT1 HD", "Sport"), entry("c", "TV4", "News")});
+    const ChannelQuery q{.groupOrder = {"News", "Sport"}, .kind = QStringLiteral("live"), .limit = 10,
+                         .liveCountry = QStringLiteral("SE")};
+    QCOMPARE(f.ids(q), QStringList({"b", "c", "a"}));
+    QCOMPARE(f.ids(q), statementIds(f, q));
+    f.insertChannels({entry("d", "Kanal 5", "Sport"), entry("e", "svt 1", "Sport")});
+    QCOMPARE(f.ids(q), QStringList({"e", "b", "c", "d", "a"}));
+    QCOMPARE(f.ids(q), statementIds(f, q));
+    runTask(f.store().resetLibrary());
+    QVERIFY(f.ids(q).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryQueries)
