@@ -344,9 +344,10 @@ QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& q, const QStringLis
     // A bounded page of a group order, when the order starts with the group rank.
     if (bounded && !swedishOrder(q))
         return rowsByGroup(c, where, ranked, limit, q.offset, steps);
-    // With the Swedish order in front: the main Swedish channels of every group first (their
-    // rank, then the group rank, name and id), then all others in the group order.
-    if (bounded) {
+    // With the Swedish order in front and no search: the main Swedish channels of every group
+    // first (their rank, then the group rank, name and id), then all others in the group order.
+    // (A search keeps few rows: there one statement, whose one scan and small sort cost less.)
+    if (bounded && q.search.isEmpty()) {
         const QString other = QString::number(swedishOtherLiveChannelRank());
         const QList<qint64> main = swedishMainRows(c, where, ranked, other, mainRows);
         const qint64 taken = qMin<qint64>(q.offset, main.size());

@@ -5,8 +5,9 @@
 //  - the group rank and the Swedish channel rank are SQL functions of our own (a hash look-up
 //    and a byte loop) instead of CASE lists that SQLite evaluates anew for every candidate row;
 //  - with a group order, the first groups are read one at a time through the group index, so a
-//    page that they fill never reads or sorts the rest; a Swedish order in front first takes the
-//    main Swedish channels (one scan, remembered until the next write), then the others so.
+//    page that they fill never reads or sorts the rest; a Swedish order in front (without a
+//    search) first takes the main Swedish channels (one scan, remembered until the next
+//    write), then the others so.
 
 #include "data/sql.h"
 
