@@ -52,8 +52,9 @@ void LibraryDatabase::create(SqlConnection& c)
 void LibraryDatabase::createKindGroupIndex(SqlConnection& c)
 {
     // The groups of a kind (the category list, the adult test of every page) are read from this
-    // index one group at a time, without reading the entries in between.
-    c.exec("CREATE INDEX IF NOT EXISTS channels_kind_group ON channels(kind, grp)");
+    // index one group at a time, without reading the entries in between. It is on kind||'' so
+    // that only statements that spell that out use it: for "kind=?" the kind index serves better.
+    c.exec("CREATE INDEX IF NOT EXISTS channels_kind_group ON channels(kind||'', grp)");
 }
 
 void LibraryDatabase::createSyncTables(SqlConnection& c)

@@ -29,7 +29,7 @@ QStringList readGroups(SqlConnection& c, const std::optional<QString>& kind)
     // step: each step seeks past the group before it in an index that starts with the group
     // (channels_kind_group for a kind, channels_group else), so a kind of many entries in few
     // groups costs a few index seeks per group instead of a scan of its entries.
-    SqlStatement first = c.prepare(kind ? "SELECT grp FROM channels WHERE kind=? ORDER BY grp LIMIT 1"
+    SqlStatement first = c.prepare(kind ? "SELECT grp FROM channels WHERE kind||''=? ORDER BY grp LIMIT 1"
                                         : "SELECT grp FROM channels ORDER BY grp LIMIT 1");
     if (kind)
         first.bind(1, *kind);
@@ -39,7 +39,7 @@ QStringList readGroups(SqlConnection& c, const std::optional<QString>& kind)
     out << first.text(0);
     // The next step starts after the stored bytes (not their decoded text): no group is met twice.
     std::string last(first.utf8(0));
-    SqlStatement after = c.prepare(kind ? "SELECT grp FROM channels WHERE kind=? AND grp>? ORDER BY grp LIMIT 1"
+    SqlStatement after = c.prepare(kind ? "SELECT grp FROM channels WHERE kind||''=? AND grp>? ORDER BY grp LIMIT 1"
                                         : "SELECT grp FROM channels WHERE grp>? ORDER BY grp LIMIT 1");
     for (;;) {
         int i = 1;

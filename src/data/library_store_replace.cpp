@@ -88,7 +88,7 @@ QCoro::Task<> LibraryStore::refreshStatistics()
 {
     // Planner statistics, so that a group page searches the group index rather than the kind
     // index. One index at a time, stepping aside for reads in between.
-    for (const char* index : {"channels_group", "channels_kind", "channels_kind_group", "channels_favorite", "channels_source"}) {
+    for (const char* index : {"channels_group", "channels_kind", "channels_favorite", "channels_source"}) {
         co_await yieldToReaders();
         const std::string sql = std::string("ANALYZE ") + index;
         auto job = [sql](SqlConnection& c) { c.exec(sql); };
