@@ -308,4 +308,6 @@ int swedishLiveChannelRank(std::string_view utf8Name)
     return kSwedishOtherRank;
 }
 
+int swedishOtherLiveChannelRank() { return kSwedishOtherRank; }
+
 }  // namespace nuvaro

@@ -22,6 +22,8 @@ QString preferredCountry(const QString& setting, const std::optional<QString>& r
 const QString& swedishLiveChannelOrderSql();
 // The value of that expression for one name (UTF-8), computed without SQLite.
 int swedishLiveChannelRank(std::string_view utf8Name);
+// The rank of every name that is none of the main Swedish channels (the highest rank).
+int swedishOtherLiveChannelRank();
 
 namespace category_detail {
 QString words(const QString& name);

@@ -43,9 +43,18 @@ void LibraryDatabase::create(SqlConnection& c)
     c.exec("CREATE INDEX channels_source ON channels(source_id)");
     c.exec("CREATE INDEX channels_favorite ON channels(favorite, name)");
     c.exec("CREATE INDEX channels_kind ON channels(kind, name)");
+    createKindGroupIndex(c);
     c.exec("CREATE TABLE preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     createSyncTables(c);
     createEpisodeProgress(c);
+}
+
+void LibraryDatabase::createKindGroupIndex(SqlConnection& c)
+{
+    // The groups of a kind (the category list, the adult test of every page) are read from this
+    // index one group at a time, without reading the entries in between. It is on kind||'' so
+    // that only statements that spell that out use it: for "kind=?" the kind index serves better.
+    c.exec("CREATE INDEX IF NOT EXISTS channels_kind_group ON channels(kind||'', grp)");
 }
 
 void LibraryDatabase::createSyncTables(SqlConnection& c)
@@ -90,6 +99,12 @@ void LibraryDatabase::upgrade(SqlConnection& c, int from)
     }
 }
 
-void LibraryDatabase::beforeOpen(SqlConnection& c) { c.exec("PRAGMA foreign_keys = ON"); }
+void LibraryDatabase::beforeOpen(SqlConnection& c)
+{
+    c.exec("PRAGMA foreign_keys = ON");
+    // Files made before the index came keep their version: it is added on open (once; a
+    // no-op after).
+    createKindGroupIndex(c);
+}
 
 }  // namespace nuvaro

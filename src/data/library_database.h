@@ -26,6 +26,7 @@ private:
     static void onRollback(void* self);
     quint64 channelsVersion_ = 0;
     static void createSyncTables(SqlConnection& c);
+    static void createKindGroupIndex(SqlConnection& c);
     static void createEpisodeProgress(SqlConnection& c);
 };
 

@@ -175,6 +175,34 @@ QList<qint64> singleStatementRows(SqlConnection& c, const ChannelQuery& q, const
     return rowsOf(st);
 }
 
+// Every entry that the conditions let through and that is one of the main Swedish channels, in
+// the order of a Swedish live page. One scan of the entries; remembered in `cache`.
+QList<qint64> swedishMainRows(SqlConnection& c, const Conditions& where, const QStringList& ranked,
+                              const QString& otherRank, SwedishMainRows* cache)
+{
+    QList<QVariant> values = where.values;
+    values << QVariant(groupRankArgument(ranked));
+    const QString sql = QStringLiteral("SELECT rowid FROM channels WHERE ") + joinedConditions(where.sql) +
+                        QStringLiteral(" AND nuvaro_swedish_rank(name)<") + otherRank +
+                        QStringLiteral(" ORDER BY nuvaro_swedish_rank(name), nuvaro_group_rank(grp, ?), "
+                                       "name COLLATE NOCASE,id");
+    QString key;
+    if (cache) {
+        key = sql;
+        for (const QVariant& v : values)
+            key += QLatin1Char('\x1f') + QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
+        const auto it = cache->constFind(key);
+        if (it != cache->constEnd())
+            return *it;
+    }
+    SqlStatement st = c.prepare(sql.toStdString());
+    bindAll(st, values);
+    const QList<qint64> rows = rowsOf(st);
+    if (cache)
+        cache->insert(key, rows);
+    return rows;
+}
+
 // Rank by rank: the groups of the order one at a time, each through the group index in name
 // order (a group wholly before the page is only counted); then everything after them in one
 // statement. A page that the first groups fill never reads, ranks or sorts the others.
@@ -304,18 +332,34 @@ qint64 effectiveLimit(const ChannelQuery& q)
     return limit;
 }
 
-QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& q, const QStringList& adultGroups, GroupSteps steps)
+QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& q, const QStringList& adultGroups, GroupSteps steps,
+                       SwedishMainRows* mainRows)
 {
     const Conditions where = conditions(q, adultGroups);
     const QStringList ranked = rankedGroups(q);
     const qint64 limit = effectiveLimit(q);
     if (limit == 0)
         return {};
-    // A bounded page of a group order, when the order starts with the group rank. (With the
-    // Swedish order in front, the main channels of every group come first: one statement, whose
-    // single scan costs less than the groups' statements plus a scan for those channels.)
-    if (!ranked.isEmpty() && !swedishOrder(q) && limit > 0 && q.offset >= 0 && !q.channelId)
+    const bool bounded = !ranked.isEmpty() && limit > 0 && q.offset >= 0 && !q.channelId;
+    // A bounded page of a group order, when the order starts with the group rank.
+    if (bounded && !swedishOrder(q))
         return rowsByGroup(c, where, ranked, limit, q.offset, steps);
+    // With the Swedish order in front and no search: the main Swedish channels of every group
+    // first (their rank, then the group rank, name and id), then all others in the group order.
+    // (A search keeps few rows: there one statement, whose one scan and small sort cost less.)
+    if (bounded && q.search.isEmpty()) {
+        const QString other = QString::number(swedishOtherLiveChannelRank());
+        const QList<qint64> main = swedishMainRows(c, where, ranked, other, mainRows);
+        const qint64 taken = qMin<qint64>(q.offset, main.size());
+        QList<qint64> out = main.mid(taken, limit);
+        const qint64 need = limit - out.size();
+        if (need <= 0)
+            return out;
+        Conditions others = where;
+        others.sql << QStringLiteral("nuvaro_swedish_rank(name)>=") + other;
+        out << rowsByGroup(c, others, ranked, need, qMax<qint64>(0, q.offset - main.size()), steps);
+        return out;
+    }
     return singleStatementRows(c, q, where, ranked, limit, q.offset);
 }
 

@@ -4,11 +4,14 @@
 //  - the page is chosen by row number first and only its rows are read (and unsealed) after;
 //  - the group rank and the Swedish channel rank are SQL functions of our own (a hash look-up
 //    and a byte loop) instead of CASE lists that SQLite evaluates anew for every candidate row;
-//  - with a group order (and no Swedish order in front), the first groups are read one at a
-//    time through the group index, so a page that they fill never reads or sorts the rest.
+//  - with a group order, the first groups are read one at a time through the group index, so a
+//    page that they fill never reads or sorts the rest; a Swedish order in front (without a
+//    search) first takes the main Swedish channels (one scan, remembered until the next
+//    write), then the others so.
 
 #include "data/sql.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
@@ -42,9 +45,14 @@ struct GroupSteps {
     qint64 nanoseconds = 20'000'000;
 };
 
-// The row numbers of the page, in page order.
+// The main Swedish channels of a Swedish live order (every one the conditions let through, in
+// page order), by statement text and bound values. Valid until the next write to channels.
+using SwedishMainRows = QHash<QString, QList<qint64>>;
+
+// The row numbers of the page, in page order. With `mainRows`, the main Swedish channels of a
+// Swedish order are looked up there and remembered.
 QList<qint64> pageRows(SqlConnection& c, const ChannelQuery& query, const QStringList& adultGroups,
-                       GroupSteps steps = {});
+                       GroupSteps steps = {}, SwedishMainRows* mainRows = nullptr);
 
 }  // namespace library_query
 

@@ -25,14 +25,33 @@ std::optional<QString> optionalString(const Json& record, const char* key)
 
 QStringList readGroups(SqlConnection& c, const std::optional<QString>& kind)
 {
-    SqlStatement st = c.prepare(kind ? "SELECT DISTINCT grp FROM channels WHERE kind=? ORDER BY grp"
-                                     : "SELECT DISTINCT grp FROM channels ORDER BY grp");
+    // The rows of "SELECT DISTINCT grp FROM channels [WHERE kind=?] ORDER BY grp", one group per
+    // step: each step seeks past the group before it in an index that starts with the group
+    // (channels_kind_group for a kind, channels_group else), so a kind of many entries in few
+    // groups costs a few index seeks per group instead of a scan of its entries.
+    SqlStatement first = c.prepare(kind ? "SELECT grp FROM channels WHERE kind||''=? ORDER BY grp LIMIT 1"
+                                        : "SELECT grp FROM channels ORDER BY grp LIMIT 1");
     if (kind)
-        st.bind(1, *kind);
+        first.bind(1, *kind);
     QStringList out;
-    while (st.step())
-        out << st.text(0);
-    return out;
+    if (!first.step())
+        return out;
+    out << first.text(0);
+    // The next step starts after the stored bytes (not their decoded text): no group is met twice.
+    std::string last(first.utf8(0));
+    SqlStatement after = c.prepare(kind ? "SELECT grp FROM channels WHERE kind||''=? AND grp>? ORDER BY grp LIMIT 1"
+                                        : "SELECT grp FROM channels WHERE grp>? ORDER BY grp LIMIT 1");
+    for (;;) {
+        int i = 1;
+        if (kind)
+            after.bind(i++, *kind);
+        after.bind(i, std::string_view(last));
+        if (!after.step())
+            return out;
+        out << after.text(0);
+        last.assign(after.utf8(0));
+        after.reset();
+    }
 }
 
 }  // namespace
@@ -329,7 +348,8 @@ QList<LibraryChannel> LibraryStore::queryChannels(SqlConnection& c, const Channe
     }
     // The rows of buildChannelQuery's statement, chosen by row number first (library_queries.h),
     // then read and unsealed one by one, in the same job: no write comes in between.
-    const QList<qint64> rows = library_query::pageRows(c, query, adult);
+    forgetStaleQueries();
+    const QList<qint64> rows = library_query::pageRows(c, query, adult, {}, &queryCache_.swedishMain);
     QList<LibraryChannel> out;
     out.reserve(rows.size());
     SqlStatement row = c.prepare("SELECT * FROM channels WHERE rowid=?");

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "data/library_database.h"
+#include "data/library_queries.h"
 #include "data/library_records.h"
 #include "base/pull_source.h"
 #include "data/secret_vault.h"
@@ -169,6 +170,7 @@ private:
         QMap<QString, QStringList> groups;
         QMap<QString, QStringList> adult;
         QMap<QString, QMap<QString, qint64>> usage;
+        library_query::SwedishMainRows swedishMain;
     } queryCache_;  // database thread only
     int activeReaders_ = 0;
     bool writing_ = false;

@@ -35,6 +35,8 @@ private slots:
     void sameRowsAsTheStatement_data();
     void sameRowsAsTheStatement();
     void groupsAndUsageFollowWrites();
+    void groupsAsTheStatement();
+    void swedishPageFollowsWrites();
 };
 
 void TestLibraryQueries::adultGroupsFollowWrites()
@@ -460,6 +462,46 @@ void TestLibraryQueries::groupsAndUsageFollowWrites()
     runTask(f.store().resetLibrary());
     QVERIFY(runTask(f.store().groups()).isEmpty());
     QVERIFY(runTask(f.store().categoryUsage()).isEmpty());
+}
+
+
+// The group list is read group by group through an index: the same list as the DISTINCT
+// statement, for every kind, one without entries included.
+void TestLibraryQueries::groupsAsTheStatement()
+{
+    LibraryFixture f;
+    fillTrickyLibrary(f);
+    QList<std::optional<QString>> kinds = {std::nullopt, QStringLiteral("live"), QStringLiteral("vod"),
+                                           QStringLiteral("series"), QStringLiteral("none")};
+    for (const std::optional<QString>& kind : kinds) {
+        const QStringList expected = f.store().database().runBlocking([&](SqlConnection& c) {
+            SqlStatement st = c.prepare(kind ? "SELECT DISTINCT grp FROM channels WHERE kind=? ORDER BY grp"
+                                             : "SELECT DISTINCT grp FROM channels ORDER BY grp");
+            if (kind)
+                st.bind(1, *kind);
+            QStringList out;
+            while (st.step())
+                out << st.text(0);
+            return out;
+        });
+        QCOMPARE(runTask(f.store().groups(kind)), expected);
+    }
+}
+
+// The main Swedish channels of a page are remembered until the entries change.
+void TestLibraryQueries::swedishPageFollowsWrites()
+{
+    LibraryFixture f;
+    f.insert(makeSource("s1"), {entry("a", "Alpha", "News"), entry("b", "SVT1 HD", "Sport"), entry("c", "TV4", "News")});
+    const ChannelQuery q{.groupOrder = {"News", "Sport"}, .kind = QStringLiteral("live"), .limit = 10,
+                         .liveCountry = QStringLiteral("SE")};
+    QCOMPARE(f.ids(q), QStringList({"b", "c", "a"}));
+    QCOMPARE(f.ids(q), statementIds(f, q));
+    f.insertChannels({entry("d", "Kanal 5", "Sport"), entry("e", "svt 1", "Sport")});
+    QCOMPARE(f.ids(q), QStringList({"e", "b", "c", "d", "a"}));
+    QCOMPARE(f.ids(q), statementIds(f, q));
+    runTask(f.store().resetLibrary());
+    QVERIFY(f.ids(q).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLibraryQueries)
