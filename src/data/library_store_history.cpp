@@ -2,6 +2,8 @@
 
 #include "data/library_store.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace nuvaro {
@@ -44,8 +46,11 @@ QCoro::Task<> LibraryStore::progress(QString id, qint64 positionMs, std::optiona
             .exec();
         return false;
     };
+    // The store may be closed while the write runs (its queue is finished first): then nobody
+    // listens for the revision any more.
+    QPointer<LibraryStore> self(this);
     const bool stored = co_await database_->run(std::move(job));
-    if (!stored && seriesId)
+    if (self && !stored && seriesId)
         bumpHistoryRevision();
 }
 
@@ -75,8 +80,9 @@ QCoro::Task<> LibraryStore::tagEpisodes(QString sourceId, QString seriesId, QStr
         }
         return changed;
     };
+    QPointer<LibraryStore> self(this);
     const int changed = co_await database_->run(std::move(job));
-    if (changed > 0)
+    if (self && changed > 0)
         bumpHistoryRevision();
 }
 
