@@ -22,14 +22,7 @@ class TestMediaOpening : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        Motion::instance()->setEnabled(false);
-        QVERIFY(initializeMediaLayer());
-        media_ = std::make_unique<MediaFolder>();
-        QVERIFY(!media_->transportStream(QStringLiteral("clip.ts"), 160, 120, 60).isEmpty());
-        server_ = std::make_unique<MediaHttpServer>(media_->path());
-    }
+    void initTestCase() { QVERIFY(clip_.start()); }
 
     void rowOpensThePlayerWithThePagesZapList();
     void adultEntryOpensOnlyAfterThePin_data();
@@ -41,7 +34,7 @@ private slots:
     void growsOutOfTheTile();
 
 private:
-    QString clip() const { return server_->url(QStringLiteral("/clip.ts")); }
+    QString clip() const { return clip_.url(); }
     // A PIN set and the lock closed, or no PIN at all.
     static void setPin(ShellApp& app, const QString& pin)
     {
@@ -70,8 +63,7 @@ private:
         QTest::keyClick(&app.view, Qt::Key_Return);
     }
 
-    std::unique_ptr<MediaFolder> media_;
-    std::unique_ptr<MediaHttpServer> server_;
+    ServedClip clip_;
 };
 
 void TestMediaOpening::rowOpensThePlayerWithThePagesZapList()

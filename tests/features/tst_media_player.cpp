@@ -1,7 +1,7 @@
 // The player page with real libmpv, loopback media and a real library file: resume and saving,
 // the keyboard walkthrough of the controls, the skip button, and Escape.
 
-#include "tst_ui_kit_scene.h"
+#include "tst_player_scene.h"
 
 #include "desktop/desktop_window.h"
 #include "features/player/player_page_controller.h"
@@ -24,25 +24,6 @@ using namespace nuvaro;
 using namespace nuvaro::test;
 
 namespace {
-
-const QByteArray appScene = R"(
-DesktopInput {
-    systemWindow: DesktopWindow
-    Navigator {
-        objectName: "nav"
-        anchors.fill: parent
-        home: Component { Item { OutlinedButton { objectName: "home"; text: "Home"; x: 40; y: 40 } } }
-    }
-}
-)";
-
-void sendKey(Scene& scene, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QGuiApplication::sendEvent(&scene.view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QGuiApplication::sendEvent(&scene.view, &release);
-}
 
 qint64 positionMs(PlayerPageController* page)
 {
@@ -113,49 +94,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!scene.item(QStringLiteral("player.panel")), 5000);
         QTRY_VERIFY(!page->controlsVisible());
         // An arrow brings them back on play/pause.
-        sendKey(scene, Qt::Key_Down);
+        scene.sendKey(Qt::Key_Down);
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.playPause"));
         QTRY_VERIFY(page->controlsVisible());
         // OK on play/pause pauses.
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QTRY_VERIFY(!page->playing());
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QTRY_VERIFY(page->playing());
         // Right to "forward 10 s", OK seeks ahead.
-        sendKey(scene, Qt::Key_Right);
+        scene.sendKey(Qt::Key_Right);
         QCOMPARE(scene.focused(), QStringLiteral("player.next"));
         const qint64 before = positionMs(page);
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QTRY_VERIFY(positionMs(page) >= before + 9'000);
         // Up to the timeline; Right seeks 30 s ahead of the shown position.
-        sendKey(scene, Qt::Key_Up);
+        scene.sendKey(Qt::Key_Up);
         QCOMPARE(scene.focused(), QStringLiteral("player.timeline.slider"));
-        sendKey(scene, Qt::Key_Left);
+        scene.sendKey(Qt::Key_Left);
         QTRY_VERIFY(positionMs(page) < before);
         // Up again to the options, up to the back button, down to the first option.
-        sendKey(scene, Qt::Key_Up);
+        scene.sendKey(Qt::Key_Up);
         QCOMPARE(scene.focused(), QStringLiteral("player.subtitles"));
-        sendKey(scene, Qt::Key_Up);
+        scene.sendKey(Qt::Key_Up);
         QCOMPARE(scene.focused(), QStringLiteral("player.back"));
-        sendKey(scene, Qt::Key_Down);
+        scene.sendKey(Qt::Key_Down);
         QCOMPARE(scene.focused(), QStringLiteral("player.subtitles"));
         // The fit option flips the picture's fit.
         for (int i = 0; i < 3; ++i)
-            sendKey(scene, Qt::Key_Right);
+            scene.sendKey(Qt::Key_Right);
         QCOMPARE(scene.focused(), QStringLiteral("player.fit"));
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QTRY_VERIFY(page->fill());
 
         // F enters full screen; Escape leaves it, then closes the player.
         QPointer<PlayerPageController> alive(page);
         QQuickWindow* window = &scene.view;
         Q_UNUSED(window);
-        sendKey(scene, Qt::Key_F);
+        scene.sendKey(Qt::Key_F);
         QVERIFY(SystemWindow::instance()->fullScreen());
-        sendKey(scene, Qt::Key_Escape);
+        scene.sendKey(Qt::Key_Escape);
         QVERIFY(!SystemWindow::instance()->fullScreen());
         QCOMPARE(nav->depth(), 2);
-        sendKey(scene, Qt::Key_Escape);
+        scene.sendKey(Qt::Key_Escape);
         QTRY_COMPARE(nav->depth(), 1);
         QTRY_VERIFY(alive.isNull());
     }
@@ -186,20 +167,14 @@ private slots:
                  QStringLiteral("Skip intro"));
         // Hidden controls: OK takes the offer without showing them.
         QTRY_VERIFY_WITH_TIMEOUT(!page->controlsVisible(), 5000);
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(positionMs(page) >= 29'000, 5000);
         QVERIFY(!page->controlsVisible());
         QTRY_VERIFY(!scene.item(QStringLiteral("player.skip")));
     }
 
 private:
-    bool start(Scene& scene)
-    {
-        if (!scene.load(appScene))
-            return false;
-        runTask(DesktopWindow::initialize(&scene.view));
-        return scene.show();
-    }
+    bool start(Scene& scene) { return startPlayerScene(scene); }
 
     PlayerPageController* push(Scene& scene, PlayerStore& store, const LibraryChannel& first,
                                const QList<LibraryChannel>& list, std::optional<SkipSource> skip = std::nullopt)

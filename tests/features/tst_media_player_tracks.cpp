@@ -3,7 +3,7 @@
 // next stream that picks the stored language, the volume across pages, subtitles that move with
 // the controls, and the external player that this desktop does not offer.
 
-#include "tst_ui_kit_scene.h"
+#include "tst_player_scene.h"
 
 #include "desktop/desktop_window.h"
 #include "features/player/player_page_controller.h"
@@ -27,25 +27,6 @@ using namespace nuvaro;
 using namespace nuvaro::test;
 
 namespace {
-
-const QByteArray appScene = R"(
-DesktopInput {
-    systemWindow: DesktopWindow
-    Navigator {
-        objectName: "nav"
-        anchors.fill: parent
-        home: Component { Item { OutlinedButton { objectName: "home"; text: "Home"; x: 40; y: 40 } } }
-    }
-}
-)";
-
-void sendKey(Scene& scene, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QGuiApplication::sendEvent(&scene.view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QGuiApplication::sendEvent(&scene.view, &release);
-}
 
 QString textOf(Scene& scene, const QString& name)
 {
@@ -115,7 +96,7 @@ private slots:
 
         // Close has the focus; the controls come back with the focus on the button.
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.information.close"));
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QTRY_VERIFY(!scene.item(QStringLiteral("player.information.dialog")));
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.information"));
     }
@@ -148,14 +129,14 @@ private slots:
         QCOMPARE(textOf(scene, QStringLiteral("make-default.label")), QStringLiteral("Use as default"));
 
         // Switch on, then Swedish.
-        sendKey(scene, Qt::Key_Down);
-        sendKey(scene, Qt::Key_Down);
+        scene.sendKey(Qt::Key_Down);
+        scene.sendKey(Qt::Key_Down);
         QCOMPARE(scene.focused(), QStringLiteral("make-default"));
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QVERIFY(scene.item(QStringLiteral("make-default.switch"))->property("checked").toBool());
-        sendKey(scene, Qt::Key_Up);
+        scene.sendKey(Qt::Key_Up);
         QCOMPARE(scene.focused(), QStringLiteral("player.trackPanel.row2"));
-        sendKey(scene, Qt::Key_Return);
+        scene.sendKey(Qt::Key_Return);
         QTRY_VERIFY(!scene.item(QStringLiteral("player.trackPanel.card")));
         QTRY_COMPARE(page->switcher()->state().track.audio.id, QStringLiteral("2"));
         QTRY_COMPARE(runTask(library.store().preference(QStringLiteral("player.audioLang"))),
@@ -164,7 +145,7 @@ private slots:
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.audio"));
 
         // A new page on another entry starts on the Swedish sound by itself.
-        sendKey(scene, Qt::Key_Escape);
+        scene.sendKey(Qt::Key_Escape);
         QTRY_COMPARE(nav->depth(), 1);
         PlayerPageController* next = push(scene, store, other);
         QVERIFY(next);
@@ -223,7 +204,7 @@ private slots:
         QCOMPARE(view->subtitlePadding(), QMarginsF(24, 0, 24, 216));
         QTRY_VERIFY_WITH_TIMEOUT(!page->controlsVisible(), 6000);
         QTRY_COMPARE(view->subtitlePadding(), QMarginsF(24, 0, 24, 24));
-        sendKey(scene, Qt::Key_Down);
+        scene.sendKey(Qt::Key_Down);
         QTRY_COMPARE(view->subtitlePadding(), QMarginsF(24, 0, 24, 216));
 
         // The volume slider's level is remembered by the next page and applied to its engine.
@@ -232,7 +213,7 @@ private slots:
         QCOMPARE(slider->property("value").toReal(), 1.0);
         page->setVolume(0.4);
         QTRY_COMPARE(slider->property("value").toReal(), 0.4);
-        sendKey(scene, Qt::Key_Escape);
+        scene.sendKey(Qt::Key_Escape);
         QTRY_COMPARE(nav->depth(), 1);
 
         PlayerPageController* next = push(scene, store, film);
@@ -275,13 +256,7 @@ private:
         return c;
     }
 
-    bool start(Scene& scene)
-    {
-        if (!scene.load(appScene))
-            return false;
-        runTask(DesktopWindow::initialize(&scene.view));
-        return scene.show();
-    }
+    bool start(Scene& scene) { return startPlayerScene(scene); }
 
     PlayerPageController* push(Scene& scene, PlayerStore& store, const LibraryChannel& entry)
     {

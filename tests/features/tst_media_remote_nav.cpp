@@ -28,14 +28,7 @@ class TestMediaRemoteNav : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        Motion::instance()->setEnabled(false);
-        QVERIFY(initializeMediaLayer());
-        media_ = std::make_unique<MediaFolder>();
-        QVERIFY(!media_->transportStream(QStringLiteral("clip.ts"), 160, 120, 60).isEmpty());
-        server_ = std::make_unique<MediaHttpServer>(media_->path());
-    }
+    void initTestCase() { QVERIFY(clip_.start()); }
 
     void openClosesWhatLiesAboveAndReportsSuccess();
     void supersededOpenGivesUp_data();
@@ -46,7 +39,7 @@ private slots:
     void failureOrSilenceAnswersFalse();
 
 private:
-    QString clip() const { return server_->url(QStringLiteral("/clip.ts")); }
+    QString clip() const { return clip_.url(); }
     static std::shared_ptr<Pending<bool>> openRemote(ShellApp& app, const LibraryChannel& entry,
                                                     std::function<bool()> current = [] { return true; })
     {
@@ -68,8 +61,7 @@ private:
         return app.navigator()->push(QVariant::fromValue<QObject*>(item), {}, kind);
     }
 
-    std::unique_ptr<MediaFolder> media_;
-    std::unique_ptr<MediaHttpServer> server_;
+    ServedClip clip_;
 };
 
 void TestMediaRemoteNav::openClosesWhatLiesAboveAndReportsSuccess()

@@ -11,7 +11,9 @@
 #include "features/player/player_page_controller.h"
 #include "features/shell/opening_content.h"
 #include "features/shell/shell_state.h"
+#include "features/ui/motion.h"
 #include "features/ui/navigator.h"
+#include "playback/media_layer.h"
 #include "support/library_fixtures.h"
 #include "support/media_fixtures.h"
 
@@ -31,6 +33,26 @@ inline LibraryChannel mediaEntry(const QString& id, const QString& group, const 
     c.favorite = favorite;
     return c;
 }
+
+// One short transport-stream clip served on loopback, for the players these tests open. Made
+// once per test program (in initTestCase), with animations off and the media layer ready.
+struct ServedClip {
+    std::unique_ptr<MediaFolder> media;
+    std::unique_ptr<MediaHttpServer> server;
+
+    bool start()
+    {
+        Motion::instance()->setEnabled(false);
+        if (!initializeMediaLayer())
+            return false;
+        media = std::make_unique<MediaFolder>();
+        if (media->transportStream(QStringLiteral("clip.ts"), 160, 120, 60).isEmpty())
+            return false;
+        server = std::make_unique<MediaHttpServer>(media->path());
+        return true;
+    }
+    QString url() const { return server->url(QStringLiteral("/clip.ts")); }
+};
 
 // Awaits a task into a flag and a value, for tasks that stay pending while a test acts.
 template <typename T>

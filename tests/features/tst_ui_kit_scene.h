@@ -7,6 +7,8 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -52,6 +54,15 @@ public:
     QQuickItem* focusItem() const { return view.activeFocusItem(); }
 
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&view, Qt::Key(key), mods); }
+    // A press and release delivered straight to the window (as a remote's key arrives), optionally
+    // marked as a key repeat.
+    void sendKey(int key, bool autoRepeat = false)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
+        QGuiApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
+        QGuiApplication::sendEvent(&view, &release);
+    }
     QPoint centreOf(QQuickItem* item) const
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

@@ -61,13 +61,6 @@ QStringList logOf(Scene& scene) { return scene.root()->property("log").toStringL
 void clearLog(Scene& scene) { scene.root()->setProperty("log", QVariantList()); }
 bool shown(Scene& scene) { return scene.item(QStringLiteral("chrome"))->property("controlsShown").toBool(); }
 
-void sendKey(Scene& scene, int key, bool autoRepeat = false)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), autoRepeat);
-    QGuiApplication::sendEvent(&scene.view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
-    QGuiApplication::sendEvent(&scene.view, &release);
-}
 
 }  // namespace
 
@@ -111,7 +104,7 @@ private slots:
         scene.root()->setProperty("offerSkip", true);
         clearLog(scene);
         for (int key : {Qt::Key_Enter, Qt::Key_Return, Qt::Key_Select})
-            sendKey(scene, key);
+            scene.sendKey(key);
         QCOMPARE(logOf(scene), (QStringList{QStringLiteral("skip"), QStringLiteral("skip"), QStringLiteral("skip")}));
         QVERIFY(!shown(scene));
         // An arrow shows them with the focus on play/pause.
@@ -131,7 +124,7 @@ private slots:
         QTRY_VERIFY(!shown(scene));
         clearLog(scene);
         for (int key : {Qt::Key_AudioRewind, Qt::Key_AudioForward, Qt::Key_MediaNext, Qt::Key_MediaPrevious})
-            sendKey(scene, key);
+            scene.sendKey(key);
         QTRY_VERIFY(logOf(scene).contains(QStringLiteral("visible true")));
         QCOMPARE(logOf(scene).filter(QRegularExpression(QStringLiteral("^(seekBy|next|previous)"))),
                  (QStringList{QStringLiteral("seekBy -10000"), QStringLiteral("seekBy 10000"), QStringLiteral("next"),
@@ -194,7 +187,7 @@ private slots:
         QVERIFY2(start, qPrintable(from));
         start->forceActiveFocus();
         QTRY_COMPARE(scene.focused(), from);
-        sendKey(scene, key);
+        scene.sendKey(key);
         QTRY_COMPARE(scene.focused(), to);
         QVERIFY(shown(scene));
     }
@@ -211,9 +204,9 @@ private slots:
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.timeline.slider"));
         clearLog(scene);
         // From 10:00: +30 s, then held keys add 60 s each, each from the last target.
-        sendKey(scene, Qt::Key_Right);
-        sendKey(scene, Qt::Key_Right, true);
-        sendKey(scene, Qt::Key_Right, true);
+        scene.sendKey(Qt::Key_Right);
+        scene.sendKey(Qt::Key_Right, true);
+        scene.sendKey(Qt::Key_Right, true);
         QCOMPARE(logOf(scene), (QStringList{QStringLiteral("seek 630000"), QStringLiteral("seek 690000"),
                                             QStringLiteral("seek 750000")}));
         QCOMPARE(scene.item(QStringLiteral("player.timeline.elapsed"))->property("text").toString(),
@@ -221,12 +214,12 @@ private slots:
         // A new position from the page replaces the key target.
         scene.root()->setProperty("position", 5'380'000);
         clearLog(scene);
-        sendKey(scene, Qt::Key_Right);
-        sendKey(scene, Qt::Key_Right);
+        scene.sendKey(Qt::Key_Right);
+        scene.sendKey(Qt::Key_Right);
         QCOMPARE(logOf(scene), (QStringList{QStringLiteral("seek 5400000"), QStringLiteral("seek 5400000")}));
         scene.root()->setProperty("position", 10'000);
         clearLog(scene);
-        sendKey(scene, Qt::Key_Left);
+        scene.sendKey(Qt::Key_Left);
         QCOMPARE(logOf(scene), QStringList{QStringLiteral("seek 0")});
         QCOMPARE(scene.item(QStringLiteral("player.timeline.total"))->property("text").toString(),
                  QStringLiteral("1:30:00"));

@@ -138,30 +138,20 @@ QCoro::Task<> ShellState::startSteps()
     // 5. The search focus node is the header's own item (no separate node is needed here).
     // 6.-8. The reads below complete in any order; each sets only its own member and a failure
     //    leaves its default.
-    auto preferences = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
+    // A stored value read into its member while the shell is shown.
+    auto readInto = [](QPointer<ShellState> self, auto load, auto member) -> QCoro::Task<> {
         ShellTaskCount counted(self.data());
         try {
-            PlayerPreferences loaded = co_await PlayerPreferences::load(*store);
+            auto loaded = co_await load();
             if (self && self->shown_)
-                self->playerPreferences_ = loaded;
+                self.data()->*member = std::move(loaded);
         } catch (...) {
         }
         if (self)
             --self->startReads_;
     };
-    preferences(self, store);
-    auto interval = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
-        ShellTaskCount counted(self.data());
-        try {
-            const RefreshInterval loaded = co_await RefreshPolicy::load(*store);
-            if (self && self->shown_)
-                self->refreshInterval_ = loaded;
-        } catch (...) {
-        }
-        if (self)
-            --self->startReads_;
-    };
-    interval(self, store);
+    readInto(self, [store] { return PlayerPreferences::load(*store); }, &ShellState::playerPreferences_);
+    readInto(self, [store] { return RefreshPolicy::load(*store); }, &ShellState::refreshInterval_);
     auto region = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
         ShellTaskCount counted(self.data());
         try {
