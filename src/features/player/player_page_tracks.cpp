@@ -11,14 +11,11 @@
 #include "features/ui/navigator.h"
 #include "l10n/app_localizations.h"
 
-#include <QDebug>
 #include <QQuickWindow>
 
 namespace nuvaro {
 
 namespace {
-
-QString orNull(const std::optional<QString>& s) { return s ? *s : QStringLiteral("null"); }
 
 std::vector<TrackDefaults::TrackLanguage> languagesOf(const std::vector<TrackInfo>& tracks)
 {
@@ -210,10 +207,6 @@ QCoro::Task<> PlayerPageController::tracks(bool subtitles, QQuickItem* context)
                                            subtitles ? texts->subtitles() : texts->sound(), makeDefault.get(), label,
                                            setup_.trackPanel);
     const std::optional<TrackInfo> picked = co_await shown;
-    qDebug().noquote() << (subtitles ? QStringLiteral("Nuvaro subtitle panel picked: ")
-                                     : QStringLiteral("Nuvaro audio panel picked: "))
-                              + (picked ? picked->id : QStringLiteral("null")) + u' '
-                              + (picked ? orNull(picked->language) : QStringLiteral("null"));
     if (!picked || !self || disposed_)
         co_return;
     std::shared_ptr<SwitchableEngine> engine = switcher_;
