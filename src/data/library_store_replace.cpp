@@ -17,6 +17,8 @@ constexpr int kFlushRows = 100;
 // meanwhile.
 constexpr int kFeedAhead = 2;
 constexpr qint64 kWindow = 1000;
+// Windows committed together at most (see the refresh below).
+constexpr int kWindowsPerCommit = 25;
 constexpr int kDeleteChunk = 500;
 
 const char* kUpsertSource =
@@ -108,12 +110,14 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     auto prepareStaging = [](SqlConnection& c) {
         c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT PRIMARY KEY, name TEXT NOT NULL, grp TEXT NOT NULL, "
                "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
+        // The staging table keeps no rollback journal. What it holds is thrown away whenever a
+        // replacement fails, so a journal protected nothing, and it cost a lot: every batch
+        // saved the old content of the scattered index pages it rewrote, and emptying the
+        // table saved every page of it (in memory, or on disk, which then slowed the batches of
+        // the next replacement). Batches insert one row per statement, so a failing statement
+        // leaves no half-written row behind.
+        c.exec("PRAGMA temp.journal_mode = OFF");
         c.exec("DELETE FROM staging");
-        // The staging batches keep their rollback journal in memory: each one rewrites
-        // scattered index pages, and writing their old content to a journal file first cost
-        // more than the inserts. A batch still rolls back; only the temporary database is at
-        // stake, which does not outlive the connection anyway.
-        c.exec("PRAGMA temp.journal_mode = MEMORY");
     };
     co_await database_->run(std::move(prepareStaging));
 
@@ -205,14 +209,39 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
                 return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
             };
             const auto [lo, hi] = co_await database_->run(std::move(bounds));
-            for (qint64 start = lo; start <= hi; start += kWindow) {
-                co_await yieldToReaders();
-                checkCurrent();
-                auto window = [sourceId, start](SqlConnection& c) {
-                    c.prepare(kCopyWindow).bindAll(sourceId, start, start + kWindow).exec();
-                };
-                co_await database_->run(std::move(window));
+            // Windows are committed a few at a time: each commit writes every page it touched to
+            // the log, and a window of scattered rows touches most pages of every index, so
+            // committing each one alone wrote the indexes out a hundred times per 100,000 rows.
+            // The group is committed at once when a read or any other job waits for the
+            // connection, and also when a step fails, so every window done stays.
+            std::unique_ptr<SqlTransaction> group;
+            int grouped = 0;
+            std::exception_ptr windowFailure;
+            try {
+                for (qint64 start = lo; start <= hi; start += kWindow) {
+                    if (group && (grouped == kWindowsPerCommit || activeReaders_ > 0 || database_->hasWaitingJobs())) {
+                        co_await group->commit();
+                        group.reset();
+                    }
+                    co_await yieldToReaders();
+                    checkCurrent();
+                    if (!group) {
+                        group = co_await database_->transaction();
+                        grouped = 0;
+                    }
+                    auto window = [sourceId, start](SqlConnection& c) {
+                        c.prepare(kCopyWindow).bindAll(sourceId, start, start + kWindow).exec();
+                    };
+                    co_await group->run(std::move(window));
+                    ++grouped;
+                }
+            } catch (...) {
+                windowFailure = std::current_exception();
             }
+            if (group)
+                co_await group->commit();
+            if (windowFailure)
+                std::rethrow_exception(windowFailure);
 
             co_await yieldToReaders();
             checkCurrent();
@@ -251,12 +280,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         failure = std::current_exception();
     }
 
-    auto emptyStaging = [](SqlConnection& c) {
-        // Emptying the whole table in one statement would hold the old content of every staged
-        // page in memory: back to the journal file for it (and for anything after).
-        c.exec("PRAGMA temp.journal_mode = DELETE");
-        c.exec("DELETE FROM staging");
-    };
+    auto emptyStaging = [](SqlConnection& c) { c.exec("DELETE FROM staging"); };
     co_await yieldToReaders();
     co_await database_->run(std::move(emptyStaging));
     if (failure)

@@ -32,6 +32,12 @@ void ReplaceFeed::join()
         sealer_.join();
 }
 
+namespace {
+// Entries handed from the pulling thread to the sealing thread at a time: the sealing of a batch
+// runs alongside its pulling, so a batch is ready soon after its last entry was read.
+constexpr size_t kChunkRows = 10;
+}  // namespace
+
 void ReplaceFeed::pullLoop()
 {
     for (;;) {
@@ -40,40 +46,49 @@ void ReplaceFeed::pullLoop()
             wake_.wait(lock, [this]() { return stopping_ || inFlight_ < ahead_; });
             if (stopping_)
                 return;
-        }
-        Item item;
-        item.entries.reserve(batchRows_);
-        try {
-            while (item.entries.size() < batchRows_) {
-                std::optional<LibraryChannel> entry = entries_->next();
-                if (!entry) {
-                    item.last = true;
-                    break;
-                }
-                item.entries.push_back(std::move(*entry));
-            }
-        } catch (...) {
-            // The entries pulled before the failure go with it: nothing of a failed stream is stored.
-            item.entries.clear();
-            item.failure = std::current_exception();
-            item.last = true;
-        }
-        const bool last = item.last;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_)
-                return;
             ++inFlight_;
-            toSeal_.push_back(std::move(item));
         }
-        wake_.notify_all();
-        if (last)
-            return;
+        size_t pulled = 0;
+        for (;;) {
+            Item item;
+            const size_t want = std::min(kChunkRows, batchRows_ - pulled);
+            item.entries.reserve(want);
+            try {
+                while (item.entries.size() < want) {
+                    std::optional<LibraryChannel> entry = entries_->next();
+                    if (!entry) {
+                        item.last = true;
+                        break;
+                    }
+                    item.entries.push_back(std::move(*entry));
+                }
+            } catch (...) {
+                item.entries.clear();
+                item.failure = std::current_exception();
+                item.last = true;
+            }
+            pulled += item.entries.size();
+            item.endOfBatch = item.last || pulled == batchRows_;
+            const bool last = item.last;
+            const bool endOfBatch = item.endOfBatch;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_)
+                    return;
+                toSeal_.push_back(std::move(item));
+            }
+            wake_.notify_all();
+            if (last)
+                return;
+            if (endOfBatch)
+                break;
+        }
     }
 }
 
 void ReplaceFeed::sealLoop()
 {
+    Sealed out;
     for (;;) {
         Item item;
         {
@@ -84,28 +99,36 @@ void ReplaceFeed::sealLoop()
             item = std::move(toSeal_.front());
             toSeal_.pop_front();
         }
-        Sealed out;
-        out.failure = item.failure;
-        out.last = item.last;
         if (!out.failure) {
-            try {
-                out.rows.reserve(item.entries.size());
-                for (LibraryChannel& e : item.entries) {
-                    const std::string record = LibraryStore::secretRecord(e);
-                    const QString secret =
-                        vault_->sealUtf8(QByteArray::fromRawData(record.data(), qsizetype(record.size())),
-                                         (QStringLiteral("channel:") + e.id).toUtf8());
-                    out.rows.push_back(StagedRow{std::move(e.id), std::move(e.name), std::move(e.group),
-                                                 std::move(e.tvg), secret, std::move(e.kind)});
-                }
-            } catch (...) {
+            if (item.failure) {
+                // The entries pulled before the failure go with it: nothing of a failed stream is stored.
                 out.rows.clear();
-                out.failure = std::current_exception();
-                out.last = true;
+                out.failure = item.failure;
+            } else {
+                try {
+                    out.rows.reserve(batchRows_);
+                    for (LibraryChannel& e : item.entries) {
+                        const std::string record = LibraryStore::secretRecord(e);
+                        const QString secret =
+                            vault_->sealUtf8(QByteArray::fromRawData(record.data(), qsizetype(record.size())),
+                                             (QStringLiteral("channel:") + e.id).toUtf8());
+                        out.rows.push_back(StagedRow{std::move(e.id), std::move(e.name), std::move(e.group),
+                                                     std::move(e.tvg), secret, std::move(e.kind)});
+                    }
+                } catch (...) {
+                    out.rows.clear();
+                    out.failure = std::current_exception();
+                }
             }
         }
+        if (out.failure)
+            item.last = true;
+        if (!item.endOfBatch && !item.last)
+            continue;
+        out.last = item.last;
         const bool last = out.last;
         sealed_.push(std::move(out));
+        out = Sealed();
         if (last)
             return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The reading side of a bulk replacement. One thread pulls the entry stream (which may download
 // and parse as it goes) in batches; a second one builds each batch's rows and seals their
-// records. The store takes the sealed batches in stream order while it stages the ones before,
+// records as they arrive. The store takes the sealed batches in stream order while it stages the ones before,
 // so pulling, sealing and writing overlap. At most `ahead` batches are pulled and not yet
 // staged: the one the store works on and `ahead` - 1 beyond it.
 
@@ -54,7 +54,8 @@ private:
     struct Item {
         std::vector<LibraryChannel> entries;
         std::exception_ptr failure;
-        bool last = false;  // the stream ended (or failed) after these entries
+        bool last = false;        // the stream ended (or failed) after these entries
+        bool endOfBatch = false;  // these entries complete a batch
     };
     struct Sealed {
         std::vector<StagedRow> rows;
@@ -74,7 +75,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Item> toSeal_;
-    int inFlight_ = 0;  // batches pulled and not yet staged (taken back by the following next())
+    int inFlight_ = 0;  // batches being pulled, or pulled and not yet staged (taken back by the following next())
     bool stopping_ = false;
     bool finished_ = false;  // next() has handed out the end or a failure
     bool handedOut_ = false;  // next() handed out a batch that is still counted in inFlight_

@@ -32,6 +32,12 @@ void SqlDatabase::submit(std::function<void()> job)
         executor_.post(std::move(job));
 }
 
+bool SqlDatabase::hasWaitingJobs()
+{
+    std::lock_guard lock(gateMutex_);
+    return !waiting_.empty();
+}
+
 void SqlDatabase::release()
 {
     std::lock_guard lock(gateMutex_);

@@ -74,6 +74,9 @@ public:
     // Closes the connection after the jobs issued before; later jobs fail.
     QCoro::Task<> close();
 
+    // Whether a job issued by someone else waits for an open transaction to end.
+    bool hasWaitingJobs();
+
     bool isDatabaseThread() const { return executor_.isCurrentThread(); }
 
 private:

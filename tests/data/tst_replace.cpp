@@ -71,6 +71,7 @@ private slots:
     void streamFailureCancelsTheStream();
     void chainContinuesAfterAFailure();
     void readsComeFirstForAtMostThirtySeconds();
+    void foreignWriteDuringRefreshWindows();
     void transactionKeepsForeignWritesOut();
     void feedKeepsOrderAndReadsOneBatchAhead();
     void feedPassesAFailureOnAfterTheBatchesBefore();
@@ -232,7 +233,7 @@ void TestReplace::cancelRefresh_data()
     // 2,500 entries: 1 + 2,500 + 25 × 4 = 2,601 checks while streaming; then the source row
     // (2,602), three windows (2,603–2,605), the vanished-id query (2,606), two delete chunks of the
     // 600 vanished entries (2,607, 2,608).
-    for (int k : {1, 500, 2602, 2603, 2604, 2606, 2607, 2608})
+    for (int k : {1, 500, 2602, 2603, 2604, 2605, 2606, 2607, 2608})
         QTest::newRow(qPrintable(QStringLiteral("check %1").arg(k))) << k;
 }
 
@@ -255,8 +256,15 @@ void TestReplace::cancelRefresh()
     QVERIFY(runTask(f.store().secretsReadable()));
     const auto all = f.channels({.limit = 5000});
     QVERIFY(all.size() >= 2500 && all.size() <= 3100);
-    for (const auto& c : all)
+    qsizetype renamed = 0;
+    for (const auto& c : all) {
         QVERIFY(c.name.startsWith("New ") || c.name.startsWith("Entry "));
+        renamed += c.name.startsWith("New ");
+    }
+    // Every window copied before the check stays copied (checks 2,603–2,605 come before windows
+    // one to three).
+    const qsizetype windowsDone = failAt < 2603 ? 0 : qMin(failAt - 2603, 3);
+    QCOMPARE(renamed, qMin(windowsDone * 1000, qsizetype(2500)));
     QVERIFY(f.channels({.channelId = QStringLiteral("old7")}).first().favorite);
     QCOMPARE(runTask(f.store().sources()).first().name, failAt >= 2603 ? QStringLiteral("New") : QStringLiteral("Old"));
     // The next replacement brings it fully up to date.
@@ -355,6 +363,46 @@ void TestReplace::readsComeFirstForAtMostThirtySeconds()
     runTask(scenario());
     QVERIFY(replaced && readDone);
     QCOMPARE(runTask(f.store().sources()).first().name, QStringLiteral("New"));
+}
+
+// The windows of a refresh are committed in groups; a statement of someone else that comes
+// meanwhile runs at the next window, outside the group, and stays when the refresh then stops.
+void TestReplace::foreignWriteDuringRefreshWindows()
+{
+    LibraryFixture f;
+    runTask(f.store().replace(makeSource("other"), stream({makeChannel("mine", "Mine", "G", "live", "other")})));
+    runTask(f.store().replace(makeSource("s1", "Old"), stream(generatedEntries(6000, "s1", "old"))));
+    QList<LibraryChannel> next = generatedEntries(6000, "s1", "old");
+    for (auto& c : next)
+        c.name = "New " + c.name;
+    // 6,000 entries: 1 + 6,000 + 60 × 4 = 6,241 checks while streaming, 6,242 before the source
+    // row, 6,243–6,248 before the six windows.
+    CountingCheck check;
+    bool favoriteDone = false;
+    int favoriteDoneAt = 0;
+    QCoro::Task<> toggled;
+    auto toggle = [&]() -> QCoro::Task<> {
+        co_await f.store().favorite("mine", true);
+        favoriteDone = true;
+        favoriteDoneAt = check.calls;
+    };
+    check.onCall = [&](int n) {
+        if (n == 6244)  // before window 2, while window 1's group is open
+            toggled = toggle();
+    };
+    check.failAt = 6247;  // before window 5
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1", "New"), stream(next), check.test())); }),
+             QStringLiteral("cancelled_import"));
+    // The toggle ran at window 3, not after the refresh.
+    QVERIFY(favoriteDone);
+    QCOMPARE(favoriteDoneAt, 6245);
+    runTask(std::move(toggled));
+    QVERIFY(f.channels({.channelId = QStringLiteral("mine")}).first().favorite);
+    qsizetype renamed = 0;
+    for (const auto& c : f.channels({.limit = 7000, .sourceId = QStringLiteral("s1")}))
+        renamed += c.name.startsWith("New ");
+    QCOMPARE(renamed, qsizetype(4000));
+    QCOMPARE(staged(f), qint64(0));
 }
 
 void TestReplace::transactionKeepsForeignWritesOut()
