@@ -20,6 +20,8 @@ constexpr qint64 kWindow = 1000;
 // Windows committed together at most (see the refresh below).
 constexpr int kWindowsPerCommit = 25;
 constexpr int kDeleteChunk = 500;
+// Staged rows deleted per statement when the staging table is emptied (see below).
+constexpr qint64 kEmptySlice = 20'000;
 
 const char* kUpsertSource =
     "INSERT INTO sources(id,name,config) VALUES(?,?,?) ON CONFLICT(id) DO UPDATE SET "
@@ -213,13 +215,24 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             // the log, and a window of scattered rows touches most pages of every index, so
             // committing each one alone wrote the indexes out a hundred times per 100,000 rows.
             // The group is committed at once when a read or any other job waits for the
-            // connection, and also when a step fails, so every window done stays.
+            // connection (with the short checkpoint limit, so that they wait for little), and
+            // also when a step fails, so every window done stays.
             std::unique_ptr<SqlTransaction> group;
             int grouped = 0;
+            bool shortCheckpoints = false;
             std::exception_ptr windowFailure;
             try {
                 for (qint64 start = lo; start <= hi; start += kWindow) {
-                    if (group && (grouped == kWindowsPerCommit || activeReaders_ > 0 || database_->hasWaitingJobs())) {
+                    const bool othersWait = activeReaders_ > 0 || database_->hasWaitingJobs();
+                    if (group && (grouped == kWindowsPerCommit || othersWait)) {
+                        if (othersWait != shortCheckpoints) {
+                            shortCheckpoints = othersWait;
+                            auto limit = [othersWait](SqlConnection& c) {
+                                SqlDatabase::setCheckpointPages(c, othersWait ? SqlDatabase::kShortCheckpointPages
+                                                                              : SqlDatabase::kCheckpointPages);
+                            };
+                            co_await group->run(std::move(limit));
+                        }
                         co_await group->commit();
                         group.reset();
                     }
@@ -240,6 +253,10 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             }
             if (group)
                 co_await group->commit();
+            if (shortCheckpoints) {
+                auto restore = [](SqlConnection& c) { SqlDatabase::setCheckpointPages(c, SqlDatabase::kCheckpointPages); };
+                co_await database_->run(std::move(restore));
+            }
             if (windowFailure)
                 std::rethrow_exception(windowFailure);
 
@@ -280,6 +297,23 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         failure = std::current_exception();
     }
 
+    // Emptying the table of a large list in one statement reads every page of it, long enough
+    // to hold up a read: it is emptied in slices first, stepping aside for reads before each.
+    try {
+        auto bounds = [](SqlConnection& c) {
+            SqlStatement st = c.prepare("SELECT MIN(rowid), MAX(rowid) FROM staging");
+            st.step();
+            return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
+        };
+        const auto [lo, hi] = co_await database_->run(std::move(bounds));
+        for (qint64 end = lo + kEmptySlice; end <= hi; end += kEmptySlice) {
+            co_await yieldToReaders();
+            auto slice = [end](SqlConnection& c) { c.prepare("DELETE FROM staging WHERE rowid<?").bindAll(end).exec(); };
+            co_await database_->run(std::move(slice));
+        }
+    } catch (...) {
+        // The one statement below empties it all the same.
+    }
     auto emptyStaging = [](SqlConnection& c) { c.exec("DELETE FROM staging"); };
     co_await yieldToReaders();
     co_await database_->run(std::move(emptyStaging));

@@ -32,6 +32,11 @@ void SqlDatabase::submit(std::function<void()> job)
         executor_.post(std::move(job));
 }
 
+void SqlDatabase::setCheckpointPages(SqlConnection& c, int pages)
+{
+    c.exec("PRAGMA wal_autocheckpoint = " + std::to_string(pages));
+}
+
 bool SqlDatabase::hasWaitingJobs()
 {
     std::lock_guard lock(gateMutex_);
@@ -68,7 +73,7 @@ SqlConnection& SqlDatabase::connection()
         connection_.exec("PRAGMA temp.cache_size = -32768");
         connection_.exec("PRAGMA journal_mode = WAL");
         connection_.exec("PRAGMA synchronous = NORMAL");
-        connection_.exec("PRAGMA wal_autocheckpoint = 16384");
+        setCheckpointPages(connection_, kCheckpointPages);
         const int stored = connection_.userVersion();
         if (stored > schema_.version) {
             // Written by a newer program: re-stamping it would damage what that program keeps.

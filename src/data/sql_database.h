@@ -77,6 +77,14 @@ public:
     // Whether a job issued by someone else waits for an open transaction to end.
     bool hasWaitingJobs();
 
+    // A checkpoint (copying the write-ahead log into the file) runs inside the commit that
+    // grows the log past this many pages, and every job waits for it meanwhile. Large ones copy
+    // a page changed by many commits once; a commit that others wait for can ask for the short
+    // limit, so that they do not wait for a long copy.
+    static constexpr int kCheckpointPages = 16384;
+    static constexpr int kShortCheckpointPages = 1000;
+    static void setCheckpointPages(SqlConnection& c, int pages);
+
     bool isDatabaseThread() const { return executor_.isCurrentThread(); }
 
 private:

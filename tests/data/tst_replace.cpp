@@ -68,6 +68,7 @@ private slots:
     void cancelFirstImport();
     void cancelRefresh_data();
     void cancelRefresh();
+    void largeListLeavesStagingEmpty();
     void streamFailureCancelsTheStream();
     void chainContinuesAfterAFailure();
     void readsComeFirstForAtMostThirtySeconds();
@@ -270,6 +271,24 @@ void TestReplace::cancelRefresh()
     // The next replacement brings it fully up to date.
     runTask(f.store().replace(makeSource("s1", "New"), stream(next)));
     QCOMPARE(runTask(f.store().count()), qint64(2500));
+}
+
+// A list longer than a slice of the final emptying: staging is empty after a replacement that
+// succeeds and after one that stops.
+void TestReplace::largeListLeavesStagingEmpty()
+{
+    LibraryFixture f;
+    runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(45'001, "s1"))));
+    QCOMPARE(runTask(f.store().count()), qint64(45'001));
+    QCOMPARE(staged(f), qint64(0));
+    // Stops at the check before the vanished-id query, once all 45 windows are copied.
+    CountingCheck check;
+    check.failAt = 1 + 45'000 + 450 * 4 + 1 + 45 + 1;
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(45'000, "s1")), check.test())); }),
+             QStringLiteral("cancelled_import"));
+    QCOMPARE(check.calls, check.failAt);
+    QCOMPARE(staged(f), qint64(0));
+    QCOMPARE(runTask(f.store().count()), qint64(45'001));
 }
 
 void TestReplace::streamFailureCancelsTheStream()
