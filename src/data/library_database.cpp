@@ -44,7 +44,6 @@ void LibraryDatabase::create(SqlConnection& c)
     c.exec("CREATE INDEX channels_favorite ON channels(favorite, name)");
     c.exec("CREATE INDEX channels_kind ON channels(kind, name)");
     createKindGroupIndex(c);
-    createSourceIdIndex(c);
     c.exec("CREATE TABLE preferences (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     createSyncTables(c);
     createEpisodeProgress(c);
@@ -56,13 +55,6 @@ void LibraryDatabase::createKindGroupIndex(SqlConnection& c)
     // index one group at a time, without reading the entries in between. It is on kind||'' so
     // that only statements that spell that out use it: for "kind=?" the kind index serves better.
     c.exec("CREATE INDEX IF NOT EXISTS channels_kind_group ON channels(kind||'', grp)");
-}
-
-void LibraryDatabase::createSourceIdIndex(SqlConnection& c)
-{
-    // The ids of a source, without reading its entries: a refresh looks for the ids that have
-    // vanished from the new list, and reading them from the table took one long statement.
-    c.exec("CREATE INDEX IF NOT EXISTS channels_source_id ON channels(source_id, id)");
 }
 
 void LibraryDatabase::createSyncTables(SqlConnection& c)
@@ -110,10 +102,9 @@ void LibraryDatabase::upgrade(SqlConnection& c, int from)
 void LibraryDatabase::beforeOpen(SqlConnection& c)
 {
     c.exec("PRAGMA foreign_keys = ON");
-    // Files made before the indexes came keep their version: they are added on open (once; a
+    // Files made before the index came keep their version: it is added on open (once; a
     // no-op after).
     createKindGroupIndex(c);
-    createSourceIdIndex(c);
 }
 
 }  // namespace nuvaro

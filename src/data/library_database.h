@@ -27,7 +27,6 @@ private:
     quint64 channelsVersion_ = 0;
     static void createSyncTables(SqlConnection& c);
     static void createKindGroupIndex(SqlConnection& c);
-    static void createSourceIdIndex(SqlConnection& c);
     static void createEpisodeProgress(SqlConnection& c);
 };
 

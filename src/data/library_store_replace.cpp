@@ -20,6 +20,8 @@ constexpr qint64 kWindow = 1000;
 // Windows committed together at most (see the refresh below).
 constexpr int kWindowsPerCommit = 25;
 constexpr int kDeleteChunk = 500;
+// Row numbers of channels searched per statement for vanished entries (see below).
+constexpr qint64 kVanishedSlice = 50'000;
 // Staged rows deleted per statement when the staging table is emptied (see below).
 constexpr qint64 kEmptySlice = 20'000;
 
@@ -262,21 +264,36 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
 
             co_await yieldToReaders();
             checkCurrent();
+            // The vanished ids, read a slice of row numbers at a time (stepping aside for reads
+            // in between): one statement over every entry of a large source took long enough to
+            // hold up a read. The slices cover all rows, so the ids are the same, in the same order.
             const QStringList kept(keptKinds.begin(), keptKinds.end());
-            auto vanished = [sourceId, kept](SqlConnection& c) {
-                QString sql = QStringLiteral("SELECT id FROM channels WHERE source_id=? AND id NOT IN (SELECT id FROM staging)");
-                if (!kept.isEmpty())
-                    sql += QStringLiteral(" AND kind NOT IN (") + placeholders(kept.size()) + QLatin1Char(')');
-                SqlStatement st = c.prepare(sql.toStdString());
-                st.bind(1, sourceId);
-                for (qsizetype i = 0; i < kept.size(); ++i)
-                    st.bind(int(i) + 2, kept[i]);
-                QStringList ids;
-                while (st.step())
-                    ids << st.text(0);
-                return ids;
+            auto rowBounds = [](SqlConnection& c) {
+                SqlStatement st = c.prepare("SELECT (SELECT MIN(rowid) FROM channels), (SELECT MAX(rowid) FROM channels)");
+                st.step();
+                return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
             };
-            const QStringList gone = co_await database_->run(std::move(vanished));
+            const auto [firstRow, lastRow] = co_await database_->run(std::move(rowBounds));
+            QStringList gone;
+            for (qint64 from = firstRow; from <= lastRow; from += kVanishedSlice) {
+                if (from != firstRow)
+                    co_await yieldToReaders();
+                auto vanished = [sourceId, kept, from](SqlConnection& c) {
+                    QString sql = QStringLiteral(
+                        "SELECT id FROM channels WHERE source_id=? AND rowid>=? AND rowid<? AND id NOT IN (SELECT id FROM staging)");
+                    if (!kept.isEmpty())
+                        sql += QStringLiteral(" AND kind NOT IN (") + placeholders(kept.size()) + QLatin1Char(')');
+                    SqlStatement st = c.prepare(sql.toStdString());
+                    st.bindAll(sourceId, from, from + kVanishedSlice);
+                    for (qsizetype i = 0; i < kept.size(); ++i)
+                        st.bind(int(i) + 4, kept[i]);
+                    QStringList ids;
+                    while (st.step())
+                        ids << st.text(0);
+                    return ids;
+                };
+                gone += co_await database_->run(std::move(vanished));
+            }
             for (qsizetype at = 0; at < gone.size(); at += kDeleteChunk) {
                 co_await yieldToReaders();
                 checkCurrent();

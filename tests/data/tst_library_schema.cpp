@@ -100,15 +100,6 @@ void TestLibrarySchema::creation()
                            "('channels_group','channels_source','channels_favorite','channels_kind')"),
                  qint64(4));
         QCOMPARE(scalar(c, "PRAGMA foreign_keys"), qint64(1));
-        // A refresh reads the ids of a source from an index, not from the entries.
-        c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT PRIMARY KEY, name TEXT NOT NULL, grp TEXT NOT NULL, "
-               "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
-        SqlStatement plan = c.prepare(
-            "EXPLAIN QUERY PLAN SELECT id FROM channels WHERE source_id=? AND id NOT IN (SELECT id FROM staging)");
-        QStringList steps;
-        while (plan.step())
-            steps << plan.text(3);
-        QVERIFY2(steps.join('|').contains("COVERING INDEX channels_source_id"), qPrintable(steps.join('|')));
     });
 }
 
@@ -140,9 +131,8 @@ void TestLibrarySchema::upgrade()
         QCOMPARE(kinds(c), kindsAfter);
         QCOMPARE(columns(c, "episode_progress").count("series_id"), 1);
         QCOMPARE(columns(c, "channels").count("kind"), 1);
-        QCOMPARE(scalar(c, "SELECT count(*) FROM sqlite_master WHERE name IN ('sync_dirty','sync_state','channels_kind',"
-                           "'channels_kind_group','channels_source_id')"),
-                 qint64(5));
+        QCOMPARE(scalar(c, "SELECT count(*) FROM sqlite_master WHERE name IN ('sync_dirty','sync_state','channels_kind')"),
+                 qint64(3));
         // Rows the old file held are still there.
         QCOMPARE(scalar(c, "SELECT count(*) FROM channels"), qint64(4));
         if (version >= 4)

@@ -69,6 +69,7 @@ private slots:
     void cancelRefresh_data();
     void cancelRefresh();
     void largeListLeavesStagingEmpty();
+    void vanishedAcrossALargeLibrary();
     void streamFailureCancelsTheStream();
     void chainContinuesAfterAFailure();
     void readsComeFirstForAtMostThirtySeconds();
@@ -289,6 +290,36 @@ void TestReplace::largeListLeavesStagingEmpty()
     QCOMPARE(check.calls, check.failAt);
     QCOMPARE(staged(f), qint64(0));
     QCOMPARE(runTask(f.store().count()), qint64(45'001));
+}
+
+// Vanished entries are looked for across every row of a large library, with entries of another
+// source around them and a kept kind among them.
+void TestReplace::vanishedAcrossALargeLibrary()
+{
+    LibraryFixture f;
+    QList<LibraryChannel> first = generatedEntries(60'000, "s1");
+    for (int i = 0; i < first.size(); i += 10)
+        first[i].kind = "vod";
+    runTask(f.store().replace(makeSource("s1"), stream(first)));
+    runTask(f.store().replace(makeSource("s2"), stream(generatedEntries(10, "s2", "other"))));
+    // Every seventh entry vanishes; a vanished film stays, as films are kept.
+    QList<LibraryChannel> next;
+    QSet<QString> expected;
+    for (int i = 0; i < first.size(); ++i) {
+        if (i % 7 != 3)
+            next << first[i];
+        if (i % 7 != 3 || first[i].kind == "vod")
+            expected.insert(first[i].id);
+    }
+    runTask(f.store().replace(makeSource("s1"), stream(next), {}, {"vod"}));
+    const auto stored = f.channels({.includeAdult = true, .limit = 70'000, .sourceId = QStringLiteral("s1")});
+    QSet<QString> ids;
+    for (const auto& c : stored)
+        ids.insert(c.id);
+    QCOMPARE(ids.size(), expected.size());
+    QVERIFY(ids == expected);
+    QCOMPARE(f.channels({.limit = 100, .sourceId = QStringLiteral("s2")}).size(), 10);
+    QCOMPARE(staged(f), qint64(0));
 }
 
 void TestReplace::streamFailureCancelsTheStream()
