@@ -127,6 +127,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
 
     std::exception_ptr failure;
     bool refreshed = false;
+    bool windowed = false;  // the refresh steps began
     try {
         // Streaming: the feed pulls and seals batches of 100 ahead; each is staged in one
         // transaction, stepping aside for reads first.
@@ -203,6 +204,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             co_await tx->commit();
         } else {
             // Refresh: each step commits by itself, stepping aside for reads before each.
+            windowed = true;
             co_await yieldToReaders();
             checkCurrent();
             co_await database_->run(std::move(upsertSource));
@@ -315,21 +317,25 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     }
 
     // Emptying the table of a large list in one statement reads every page of it, long enough
-    // to hold up a read: it is emptied in slices first, stepping aside for reads before each.
-    try {
-        auto bounds = [](SqlConnection& c) {
-            SqlStatement st = c.prepare("SELECT MIN(rowid), MAX(rowid) FROM staging");
-            st.step();
-            return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
-        };
-        const auto [lo, hi] = co_await database_->run(std::move(bounds));
-        for (qint64 end = lo + kEmptySlice; end <= hi; end += kEmptySlice) {
-            co_await yieldToReaders();
-            auto slice = [end](SqlConnection& c) { c.prepare("DELETE FROM staging WHERE rowid<?").bindAll(end).exec(); };
-            co_await database_->run(std::move(slice));
+    // to hold up a read: after the steps of a refresh, which reads come between, it is emptied
+    // in slices first, stepping aside for reads before each. (A first import held the reads
+    // back for its whole transaction anyway; slices cost more in all.)
+    if (windowed) {
+        try {
+            auto bounds = [](SqlConnection& c) {
+                SqlStatement st = c.prepare("SELECT MIN(rowid), MAX(rowid) FROM staging");
+                st.step();
+                return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
+            };
+            const auto [lo, hi] = co_await database_->run(std::move(bounds));
+            for (qint64 end = lo + kEmptySlice; end <= hi; end += kEmptySlice) {
+                co_await yieldToReaders();
+                auto slice = [end](SqlConnection& c) { c.prepare("DELETE FROM staging WHERE rowid<?").bindAll(end).exec(); };
+                co_await database_->run(std::move(slice));
+            }
+        } catch (...) {
+            // The one statement below empties it all the same.
         }
-    } catch (...) {
-        // The one statement below empties it all the same.
     }
     auto emptyStaging = [](SqlConnection& c) { c.exec("DELETE FROM staging"); };
     co_await yieldToReaders();
