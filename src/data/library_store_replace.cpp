@@ -122,6 +122,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         // leaves no half-written row behind.
         c.exec("PRAGMA temp.journal_mode = OFF");
         c.exec("DELETE FROM staging");
+        SqlDatabase::setBulkWriting(c, true);
     };
     co_await database_->run(std::move(prepareStaging));
 
@@ -337,7 +338,10 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             // The one statement below empties it all the same.
         }
     }
-    auto emptyStaging = [](SqlConnection& c) { c.exec("DELETE FROM staging"); };
+    auto emptyStaging = [](SqlConnection& c) {
+        c.exec("DELETE FROM staging");
+        SqlDatabase::setBulkWriting(c, false);
+    };
     co_await yieldToReaders();
     co_await database_->run(std::move(emptyStaging));
     if (failure)

@@ -32,6 +32,16 @@ void SqlDatabase::submit(std::function<void()> job)
         executor_.post(std::move(job));
 }
 
+void SqlDatabase::setBulkWriting(SqlConnection& c, bool bulk)
+{
+    // Reads sort and match in temporary structures, which want room. A bulk write commits
+    // thousands of batches to a temporary table (written once, read once in order), and every
+    // commit walks the cache of the database it wrote: while one runs, most of that memory goes
+    // to the file's indexes instead.
+    c.exec(bulk ? "PRAGMA cache_size = -57344" : "PRAGMA cache_size = -32768");
+    c.exec(bulk ? "PRAGMA temp.cache_size = -8192" : "PRAGMA temp.cache_size = -32768");
+}
+
 void SqlDatabase::setCheckpointPages(SqlConnection& c, int pages)
 {
     c.exec("PRAGMA wal_autocheckpoint = " + std::to_string(pages));
@@ -69,8 +79,7 @@ SqlConnection& SqlDatabase::connection()
         connection_.exec("PRAGMA busy_timeout = 5000");
         // One long-lived connection serves every read: keep the pages it reads in memory, and
         // let writers commit through a write-ahead log.
-        connection_.exec("PRAGMA cache_size = -32768");
-        connection_.exec("PRAGMA temp.cache_size = -32768");
+        setBulkWriting(connection_, false);
         connection_.exec("PRAGMA journal_mode = WAL");
         connection_.exec("PRAGMA synchronous = NORMAL");
         setCheckpointPages(connection_, kCheckpointPages);

@@ -84,6 +84,9 @@ public:
     static constexpr int kCheckpointPages = 16384;
     static constexpr int kShortCheckpointPages = 1000;
     static void setCheckpointPages(SqlConnection& c, int pages);
+    // The page caches for a bulk write through temporary tables, or (false) the usual ones.
+    // Both take the same memory.
+    static void setBulkWriting(SqlConnection& c, bool bulk);
 
     bool isDatabaseThread() const { return executor_.isCurrentThread(); }
 
