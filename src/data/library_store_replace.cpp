@@ -37,6 +37,17 @@ const char* kCopyWindow =
     "WHERE rowid>=? AND rowid<? ON CONFLICT(id) DO UPDATE SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,"
     "secret=excluded.secret,kind=excluded.kind";
 
+const char* kStagingBounds = "SELECT MIN(rowid) lo, MAX(rowid) hi FROM staging";
+const char* kChannelBounds = "SELECT (SELECT MIN(rowid) FROM channels), (SELECT MAX(rowid) FROM channels)";
+
+// The first and last row number that a bounds statement above answers.
+std::pair<qint64, qint64> rowBounds(SqlConnection& c, const char* sql)
+{
+    SqlStatement st = c.prepare(sql);
+    st.step();
+    return {st.int64(0), st.int64(1)};
+}
+
 QString placeholders(qsizetype n)
 {
     QString out;
@@ -210,11 +221,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             checkCurrent();
             co_await database_->run(std::move(upsertSource));
 
-            auto bounds = [](SqlConnection& c) {
-                SqlStatement st = c.prepare("SELECT MIN(rowid) lo, MAX(rowid) hi FROM staging");
-                st.step();
-                return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
-            };
+            auto bounds = [](SqlConnection& c) { return rowBounds(c, kStagingBounds); };
             const auto [lo, hi] = co_await database_->run(std::move(bounds));
             // Windows are committed a few at a time: each commit writes every page it touched to
             // the log, and a window of scattered rows touches most pages of every index, so
@@ -271,12 +278,8 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             // in between): one statement over every entry of a large source took long enough to
             // hold up a read. The slices cover all rows, so the ids are the same, in the same order.
             const QStringList kept(keptKinds.begin(), keptKinds.end());
-            auto rowBounds = [](SqlConnection& c) {
-                SqlStatement st = c.prepare("SELECT (SELECT MIN(rowid) FROM channels), (SELECT MAX(rowid) FROM channels)");
-                st.step();
-                return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
-            };
-            const auto [firstRow, lastRow] = co_await database_->run(std::move(rowBounds));
+            auto channelBounds = [](SqlConnection& c) { return rowBounds(c, kChannelBounds); };
+            const auto [firstRow, lastRow] = co_await database_->run(std::move(channelBounds));
             QStringList gone;
             for (qint64 from = firstRow; from <= lastRow; from += kVanishedSlice) {
                 if (from != firstRow)
@@ -323,11 +326,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     // back for its whole transaction anyway; slices cost more in all.)
     if (windowed) {
         try {
-            auto bounds = [](SqlConnection& c) {
-                SqlStatement st = c.prepare("SELECT MIN(rowid), MAX(rowid) FROM staging");
-                st.step();
-                return std::pair<qint64, qint64>(st.int64(0), st.int64(1));
-            };
+            auto bounds = [](SqlConnection& c) { return rowBounds(c, kStagingBounds); };
             const auto [lo, hi] = co_await database_->run(std::move(bounds));
             for (qint64 end = lo + kEmptySlice; end <= hi; end += kEmptySlice) {
                 co_await yieldToReaders();

@@ -179,16 +179,7 @@ private:
     PlayerPageController* push(Scene& scene, PlayerStore& store, const LibraryChannel& first,
                                const QList<LibraryChannel>& list, std::optional<SkipSource> skip = std::nullopt)
     {
-        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
-        PlayerPageController::Setup setup;
-        setup.store = &store;
-        setup.channel = first;
-        setup.channels = list;
-        setup.skipSource = std::move(skip);
-        setup.playerConfiguration.audioOutput = QStringLiteral("null");
-        setup.wakeLock = [](bool) {};
-        Route* route = PlayerPageController::push(nav, std::move(setup));
-        return route ? route->findChild<PlayerPageController*>() : nullptr;
+        return pushTestPlayer(scene, store, first, list, std::move(skip));
     }
 
     std::unique_ptr<MediaFolder> media_;

@@ -260,15 +260,7 @@ private:
 
     PlayerPageController* push(Scene& scene, PlayerStore& store, const LibraryChannel& entry)
     {
-        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
-        PlayerPageController::Setup setup;
-        setup.store = &store;
-        setup.channel = entry;
-        setup.channels = {entry};
-        setup.playerConfiguration.audioOutput = QStringLiteral("null");
-        setup.wakeLock = [](bool) {};
-        Route* route = PlayerPageController::push(nav, std::move(setup));
-        return route ? route->findChild<PlayerPageController*>() : nullptr;
+        return pushTestPlayer(scene, store, entry, {entry});
     }
 
     std::unique_ptr<MediaFolder> media_;

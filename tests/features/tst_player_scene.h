@@ -4,6 +4,8 @@
 #include "tst_ui_kit_scene.h"
 
 #include "desktop/desktop_window.h"
+#include "features/player/player_page_controller.h"
+#include "features/ui/navigator.h"
 #include "support/test_env.h"
 
 namespace nuvaro::test {
@@ -26,6 +28,24 @@ inline bool startPlayerScene(Scene& scene)
         return false;
     runTask(DesktopWindow::initialize(&scene.view));
     return scene.show();
+}
+
+// Pushes a player page for `first` (zapping through `list`) onto that window's navigator, with
+// the sound going nowhere and no wake lock.
+inline PlayerPageController* pushTestPlayer(Scene& scene, PlayerStore& store, const LibraryChannel& first,
+                                            const QList<LibraryChannel>& list,
+                                            std::optional<SkipSource> skip = std::nullopt)
+{
+    auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
+    PlayerPageController::Setup setup;
+    setup.store = &store;
+    setup.channel = first;
+    setup.channels = list;
+    setup.skipSource = std::move(skip);
+    setup.playerConfiguration.audioOutput = QStringLiteral("null");
+    setup.wakeLock = [](bool) {};
+    Route* route = PlayerPageController::push(nav, std::move(setup));
+    return route ? route->findChild<PlayerPageController*>() : nullptr;
 }
 
 }  // namespace nuvaro::test

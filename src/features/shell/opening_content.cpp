@@ -188,15 +188,25 @@ QCoro::Task<bool> OpeningContent::isAdult(LibraryChannel entry)
     co_return knownAdult(entry);
 }
 
+QCoro::Task<ParentalControl*> OpeningContent::readyParental()
+{
+    QPointer<OpeningContent> self(this);
+    QPointer<ParentalControl> parental(state_ ? state_->parental() : nullptr);
+    if (!parental)
+        co_return nullptr;
+    co_await parental->ready();
+    if (!self || !shown() || !parental)
+        co_return nullptr;
+    co_return parental.data();
+}
+
 QCoro::Task<bool> OpeningContent::authorizeAdult(QString group)
 {
     Q_UNUSED(group);  // callers test the group; the decision is the lock's
     QPointer<OpeningContent> self(this);
-    QPointer<ParentalControl> parental(state_ ? state_->parental() : nullptr);
+    auto waiting = readyParental();
+    QPointer<ParentalControl> parental = co_await waiting;
     if (!parental)
-        co_return false;
-    co_await parental->ready();
-    if (!self || !shown() || !parental)
         co_return false;
     if (parental->lockOpen())
         co_return true;
@@ -395,11 +405,9 @@ QQuickItem* OpeningContent::buildRemotePage(const LibraryChannel& entry, std::fu
 QCoro::Task<bool> OpeningContent::openRemote(LibraryChannel entry, std::function<bool()> stillCurrent)
 {
     QPointer<OpeningContent> self(this);
-    QPointer<ParentalControl> parental(state_ ? state_->parental() : nullptr);
+    auto waiting = readyParental();
+    QPointer<ParentalControl> parental = co_await waiting;
     if (!parental)
-        co_return false;
-    co_await parental->ready();
-    if (!self || !shown() || !parental)
         co_return false;
     auto adultCheck = isAdult(entry);
     const bool adult = co_await adultCheck;

@@ -127,6 +127,9 @@ signals:
 private:
     bool shown() const;
     QQuickItem* context() const;
+    // The shell's parental control once it has read its state; null when there is none, or
+    // when this content was closed or hidden meanwhile.
+    QCoro::Task<ParentalControl*> readyParental();
     QCoro::Task<> refreshPlayerPreferences();
     PlayerLaunch* launchFor(const LibraryChannel& entry, QList<LibraryChannel> zap, std::shared_ptr<SharedPlayback> shared,
                             std::function<void(bool)> opened);
