@@ -294,14 +294,6 @@ void TestMediaOpening::growsOutOfTheTile()
     QVERIFY(waitUntil([&] { return !player; }));
 }
 
-int main(int argc, char** argv)
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    TestMediaOpening test;
-    return QTest::qExec(&test, argc, argv);
-}
+NUVARO_MEDIA_TEST_MAIN(TestMediaOpening)
 
 #include "tst_media_opening.moc"

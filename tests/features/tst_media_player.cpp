@@ -186,14 +186,6 @@ private:
     std::unique_ptr<MediaHttpServer> server_;
 };
 
-int main(int argc, char** argv)
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    TestMediaPlayer test;
-    return QTest::qExec(&test, argc, argv);
-}
+NUVARO_MEDIA_TEST_MAIN(TestMediaPlayer)
 
 #include "tst_media_player.moc"

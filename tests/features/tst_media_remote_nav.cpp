@@ -267,14 +267,6 @@ void TestMediaRemoteNav::failureOrSilenceAnswersFalse()
     QCOMPARE(app.depth(), 1);
 }
 
-int main(int argc, char** argv)
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    TestMediaRemoteNav test;
-    return QTest::qExec(&test, argc, argv);
-}
+NUVARO_MEDIA_TEST_MAIN(TestMediaRemoteNav)
 
 #include "tst_media_remote_nav.moc"

@@ -355,14 +355,6 @@ void TestMediaEngine::stopAndEndOfStream()
     engine_.reset();
 }
 
-int main(int argc, char** argv)
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    TestMediaEngine test;
-    return QTest::qExec(&test, argc, argv);
-}
+NUVARO_MEDIA_TEST_MAIN(TestMediaEngine)
 
 #include "tst_media_engine.moc"

@@ -220,14 +220,6 @@ void TestMediaVideo::disposeStopsOwnedPlayer()
     QVERIFY(waitUntil([&] { return player.isNull(); }));
 }
 
-int main(int argc, char** argv)
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    TestMediaVideo test;
-    return QTest::qExec(&test, argc, argv);
-}
+NUVARO_MEDIA_TEST_MAIN(TestMediaVideo)
 
 #include "tst_media_video.moc"

@@ -6,13 +6,18 @@
 #include "support/test_env.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QMutex>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QQuickWindow>
+#include <QTest>
 #include <QThread>
+
+#include <clocale>
 
 #include <exception>
 #include <memory>
@@ -86,3 +91,16 @@ private:
 quint16 refusedPort();
 
 }  // namespace nuvaro::test
+
+// The main() of a playback test: video is drawn through OpenGL in a shared context, and mpv
+// needs the C locale for numbers.
+#define NUVARO_MEDIA_TEST_MAIN(TestClass)                                  \
+    int main(int argc, char** argv)                                        \
+    {                                                                      \
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);        \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);        \
+        QGuiApplication app(argc, argv);                                   \
+        std::setlocale(LC_NUMERIC, "C");                                   \
+        TestClass test;                                                    \
+        return QTest::qExec(&test, argc, argv);                            \
+    }
