@@ -4,8 +4,12 @@
 
 #include "base/async.h"
 #include "data/replace_feed.h"
+#include "data/secret_vault.h"
 #include "sourcekit/iptv_exception.h"
 
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace nuvaro {
@@ -32,10 +36,47 @@ const char* kCopyAll =
     "INSERT INTO channels(id,source_id,name,grp,tvg,secret,kind) SELECT id,?,name,grp,tvg,secret,kind FROM staging "
     "WHERE true ON CONFLICT(id) DO UPDATE SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,"
     "secret=excluded.secret,kind=excluded.kind";
+// A refresh leaves a stored row alone when nothing of it changed: its columns are equal and its
+// sealed record opens to the same text as the new one (each import seals with fresh nonces, so
+// the sealed texts always differ). Rewriting such a row updated five indexes for nothing, and
+// an unchanged refresh rewrote every row of the source.
 const char* kCopyWindow =
     "INSERT INTO channels(id,source_id,name,grp,tvg,secret,kind) SELECT id,?,name,grp,tvg,secret,kind FROM staging "
     "WHERE rowid>=? AND rowid<? ON CONFLICT(id) DO UPDATE SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,"
-    "secret=excluded.secret,kind=excluded.kind";
+    "secret=excluded.secret,kind=excluded.kind WHERE name IS NOT excluded.name OR grp IS NOT excluded.grp OR "
+    "tvg IS NOT excluded.tvg OR kind IS NOT excluded.kind OR NOT nuvaro_same_record(id,secret,excluded.secret)";
+
+// nuvaro_same_record(id, sealed, sealed): 1 when both sealed records of the entry open to the
+// same text, 0 otherwise (also when either does not open).
+void sameRecordFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const auto* vault = static_cast<const std::shared_ptr<const SecretVault>*>(sqlite3_user_data(context));
+    auto view = [](sqlite3_value* v) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return std::string_view(text ? text : "", size_t(sqlite3_value_bytes(v)));
+    };
+    int same = 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_type(argv[1]) == SQLITE_TEXT &&
+        sqlite3_value_type(argv[2]) == SQLITE_TEXT) {
+        const std::string entryContext = "channel:" + std::string(view(argv[0]));
+        try {
+            same = (*vault)->unsealUtf8(view(argv[1]), entryContext) == (*vault)->unsealUtf8(view(argv[2]), entryContext);
+        } catch (...) {
+            same = 0;
+        }
+    }
+    sqlite3_result_int(context, same);
+}
+
+void registerSameRecord(SqlConnection& c, std::shared_ptr<const SecretVault> vault)
+{
+    auto* data = new std::shared_ptr<const SecretVault>(std::move(vault));
+    const int rc = sqlite3_create_function_v2(
+        c.handle(), "nuvaro_same_record", 3, SQLITE_UTF8, data, &sameRecordFunction, nullptr, nullptr,
+        [](void* p) { delete static_cast<std::shared_ptr<const SecretVault>*>(p); });
+    if (rc != SQLITE_OK)
+        throwSqlError(c.handle(), rc);
+}
 
 const char* kStagingBounds = "SELECT MIN(rowid) lo, MAX(rowid) hi FROM staging";
 const char* kChannelBounds = "SELECT (SELECT MIN(rowid) FROM channels), (SELECT MAX(rowid) FROM channels)";
@@ -122,7 +163,8 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     };
     checkCurrent();
 
-    auto prepareStaging = [](SqlConnection& c) {
+    auto prepareStaging = [vault = std::shared_ptr<const SecretVault>(vault_)](SqlConnection& c) {
+        registerSameRecord(c, vault);
         c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT PRIMARY KEY, name TEXT NOT NULL, grp TEXT NOT NULL, "
                "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
         // The staging table keeps no rollback journal. What it holds is thrown away whenever a

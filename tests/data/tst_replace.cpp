@@ -62,6 +62,8 @@ private slots:
     void flushBoundaries();
     void emptyStreamChangesNothing();
     void refreshKeepsWhatTheUserDid();
+    void refreshRewritesOnlyChangedRows_data();
+    void refreshRewritesOnlyChangedRows();
     void keptKinds();
     void duplicatesKeepFirstPlaceAndLastValues();
     void cancelFirstImport_data();
@@ -163,6 +165,74 @@ void TestReplace::refreshKeepsWhatTheUserDid()
     QVERIFY(!byId["fresh"].favorite);
     QCOMPARE(byId["fresh"].positionMs, qint64(0));
     QCOMPARE(staged(f), qint64(0));
+}
+
+void TestReplace::refreshRewritesOnlyChangedRows_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"none", "name", "group", "guide id set", "guide id cleared", "kind", "address",
+                               "header", "logo", "unreadable stored record"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void TestReplace::refreshRewritesOnlyChangedRows()
+{
+    QFETCH(QString, change);
+    LibraryFixture f;
+    QList<LibraryChannel> first = generatedEntries(3, "s1");
+    first[1].tvg = "old.tvg";
+    runTask(f.store().replace(makeSource("s1"), stream(first)));
+    auto sealed = [&f](const char* id) {
+        return f.store().database().runBlocking([id](SqlConnection& c) {
+            SqlStatement st = c.prepare("SELECT secret FROM channels WHERE id=?");
+            st.bind(1, QString::fromLatin1(id));
+            return st.step() ? st.text(0) : QString();
+        });
+    };
+    if (change == "unreadable stored record")
+        f.store().database().runBlocking(
+            [](SqlConnection& c) { c.exec("UPDATE channels SET secret='AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA' WHERE id='e1'"); });
+    const QString before0 = sealed("e0"), before1 = sealed("e1"), before2 = sealed("e2");
+
+    QList<LibraryChannel> next = first;
+    LibraryChannel& e = next[1];
+    if (change == "name")
+        e.name = "Entry 1 renamed";
+    else if (change == "group")
+        e.group = "";
+    else if (change == "guide id set")
+        next[0].tvg = "new.tvg";
+    else if (change == "guide id cleared")
+        e.tvg.reset();
+    else if (change == "kind")
+        e.kind = "vod";
+    else if (change == "address")
+        e.url += "?v=2";
+    else if (change == "header")
+        e.headers.insert("User-Agent", "Box/2");
+    else if (change == "logo")
+        e.logo = "http://127.0.0.1/logo.png";
+    runTask(f.store().replace(makeSource("s1"), stream(next)));
+
+    const LibraryChannel& changed = change == "guide id set" ? next[0] : next[1];
+    const char* changedId = change == "guide id set" ? "e0" : "e1";
+    QMap<QString, LibraryChannel> byId;
+    for (const auto& c : f.channels({.includeAdult = true, .limit = 100}))
+        byId.insert(c.id, c);
+    QCOMPARE(byId.size(), 3);
+    const LibraryChannel& stored = byId[changedId];
+    QCOMPARE(stored.name, changed.name);
+    QCOMPARE(stored.group, changed.group);
+    QCOMPARE(stored.tvg, changed.tvg);
+    QCOMPARE(stored.kind, changed.kind);
+    QCOMPARE(stored.url, changed.url);
+    QCOMPARE(stored.headers, changed.headers);
+    QCOMPARE(stored.logo, changed.logo);
+    // A row is written again only when something of it changed; the others keep their sealed text.
+    const bool rewritten = change != "none";
+    QCOMPARE(sealed("e0") != before0, rewritten && change == "guide id set");
+    QCOMPARE(sealed("e1") != before1, rewritten && change != "guide id set");
+    QCOMPARE(sealed("e2"), before2);
 }
 
 void TestReplace::keptKinds()
