@@ -98,6 +98,117 @@ QString placeholders(qsizetype n)
     return out;
 }
 
+// The staging row of each id staged so far in one replacement. The staging table has no key: new
+// ids are random, and keeping a key on them in order took most of the staging time (every batch
+// dirtied about one index page per row, written out again and again). This table holds a 64-bit
+// hash of each id with its row number; a hash seen before is checked against the id staged in
+// that row, and the rare other id with the same hash goes to an exact map. Used on the database
+// thread only, by one job at a time.
+class StagedIds {
+public:
+    // The row the id was staged in, or 0. idAt: a statement of the job, prepared on first use.
+    qint64 find(SqlConnection& c, std::optional<SqlStatement>& idAt, const QString& id) const
+    {
+        const qint64 row = candidate(id);
+        if (!row)
+            return 0;
+        if (!idAt)
+            idAt.emplace(c.prepare("SELECT id FROM staging WHERE rowid=?"));
+        idAt->bind(1, row);
+        const bool same = idAt->step() && idAt->text(0) == id;
+        idAt->reset();
+        return same ? row : 0;
+    }
+    // The one row the id can have been staged in (0: none). The id may be another one there, so
+    // the caller compares.
+    qint64 candidate(const QString& id) const
+    {
+        if (!exact_.isEmpty()) {
+            const auto it = exact_.constFind(id);
+            if (it != exact_.constEnd())
+                return *it;
+        }
+        return slots_[slotOf(hashOf(id))].row;
+    }
+    void add(const QString& id, qint64 row)
+    {
+        const quint64 hash = hashOf(id);
+        Slot& slot = slots_[slotOf(hash)];
+        if (slot.hash) {
+            exact_.insert(id, row);
+            return;
+        }
+        slot = Slot{hash, row};
+        if (++used_ * 2 > slots_.size())
+            grow();
+    }
+
+private:
+    struct Slot {
+        quint64 hash = 0;  // 0: empty
+        qint64 row = 0;
+    };
+    static quint64 hashOf(const QString& id)
+    {
+        const quint64 h = qHash(QStringView(id), size_t(0x9e3779b97f4a7c15ull));
+        return h ? h : 1;
+    }
+    size_t slotOf(quint64 hash) const
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t at = size_t(hash) & mask;
+        while (slots_[at].hash && slots_[at].hash != hash)
+            at = (at + 1) & mask;
+        return at;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.hash)
+                slots_[slotOf(s.hash)] = s;
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(1 << 12);
+    size_t used_ = 0;
+    QHash<QString, qint64> exact_;
+};
+
+// nuvaro_staged_row(id): StagedIds::candidate, for the statement that finds vanished entries. It
+// is there for the duration of one job.
+class StagedRowFunction {
+public:
+    StagedRowFunction(SqlConnection& c, const StagedIds& ids) : c_(c)
+    {
+        const int rc = sqlite3_create_function_v2(c.handle(), "nuvaro_staged_row", 1, SQLITE_UTF8,
+                                                  const_cast<StagedIds*>(&ids), &call, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlError(c.handle(), rc);
+    }
+    ~StagedRowFunction()
+    {
+        sqlite3_create_function_v2(c_.handle(), "nuvaro_staged_row", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+    }
+    StagedRowFunction(const StagedRowFunction&) = delete;
+    StagedRowFunction& operator=(const StagedRowFunction&) = delete;
+
+private:
+    static void call(sqlite3_context* context, int, sqlite3_value** argv)
+    {
+        const auto* ids = static_cast<const StagedIds*>(sqlite3_user_data(context));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        if (!text) {
+            sqlite3_result_int64(context, 0);
+            return;
+        }
+        const QString id = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
+        sqlite3_result_int64(context, ids->candidate(id));
+    }
+    SqlConnection& c_;
+};
+
 }  // namespace
 
 struct LibraryStore::WriteTurn {
@@ -165,7 +276,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
 
     auto prepareStaging = [vault = std::shared_ptr<const SecretVault>(vault_)](SqlConnection& c) {
         registerSameRecord(c, vault);
-        c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT PRIMARY KEY, name TEXT NOT NULL, grp TEXT NOT NULL, "
+        c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT NOT NULL, name TEXT NOT NULL, grp TEXT NOT NULL, "
                "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
         // The staging table keeps no rollback journal. What it holds is thrown away whenever a
         // replacement fails, so a journal protected nothing, and it cost a lot: every batch
@@ -188,6 +299,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         qint64 count = 0;
         std::exception_ptr streamFailure;
         ReplaceFeed feed(entries, vault_, kFlushRows, kFeedAhead);
+        auto stagedIds = std::make_shared<StagedIds>();
         try {
             for (;;) {
                 auto taking = feed.next();
@@ -204,16 +316,25 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
                 checkCurrent();
                 co_await yieldToReaders();
                 checkCurrent();
-                auto stage = [rows = std::move(rows)](SqlConnection& c) {
+                auto stage = [rows = std::move(rows), stagedIds](SqlConnection& c) {
                     SqlTransactionGuard tx(c);
-                    SqlStatement st = c.prepare(
-                        "INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE "
-                        "SET name=excluded.name,grp=excluded.grp,tvg=excluded.tvg,secret=excluded.secret,"
-                        "kind=excluded.kind");
+                    SqlStatement insert = c.prepare("INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?)");
+                    std::optional<SqlStatement> idAt;
+                    std::optional<SqlStatement> update;
                     for (const StagedRow& row : rows) {
-                        st.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
-                        st.exec();
-                        st.reset();
+                        if (const qint64 at = stagedIds->find(c, idAt, row.id)) {
+                            // Again: the values of the last arrival, in the place of the first.
+                            if (!update)
+                                update.emplace(c.prepare("UPDATE staging SET name=?,grp=?,tvg=?,secret=?,kind=? WHERE rowid=?"));
+                            update->bindAll(row.name, row.group, row.tvg, row.secret, row.kind, at);
+                            update->exec();
+                            update->reset();
+                            continue;
+                        }
+                        insert.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
+                        insert.exec();
+                        insert.reset();
+                        stagedIds->add(row.id, c.lastInsertRowid());
                     }
                     tx.commit();
                 };
@@ -326,9 +447,13 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             for (qint64 from = firstRow; from <= lastRow; from += kVanishedSlice) {
                 if (from != firstRow)
                     co_await yieldToReaders();
-                auto vanished = [sourceId, kept, from](SqlConnection& c) {
+                auto vanished = [sourceId, kept, from, stagedIds](SqlConnection& c) {
+                    // "id NOT IN (SELECT id FROM staging)", answered through the staged rows' table
+                    // (the staging table has no index on id).
+                    const StagedRowFunction stagedRow(c, *stagedIds);
                     QString sql = QStringLiteral(
-                        "SELECT id FROM channels WHERE source_id=? AND rowid>=? AND rowid<? AND id NOT IN (SELECT id FROM staging)");
+                        "SELECT id FROM channels WHERE source_id=? AND rowid>=? AND rowid<? AND NOT EXISTS "
+                        "(SELECT 1 FROM staging WHERE staging.rowid=nuvaro_staged_row(channels.id) AND staging.id=channels.id)");
                     if (!kept.isEmpty())
                         sql += QStringLiteral(" AND kind NOT IN (") + placeholders(kept.size()) + QLatin1Char(')');
                     SqlStatement st = c.prepare(sql.toStdString());
