@@ -7,6 +7,7 @@
 #include "data/secret_vault.h"
 #include "sourcekit/iptv_exception.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -209,6 +210,66 @@ private:
     SqlConnection& c_;
 };
 
+// When a first import brings at least as many rows as the library holds, the secondary indexes
+// of the entries are dropped before the copy and built again after it, inside the same
+// transaction. Building an index sorts its keys once; keeping it while rows arrive in list order
+// put each key at a random place, and took most of the copy's time on a large list. The indexes
+// come back from their own stored definitions, with their planner statistics.
+class IndexRebuild {
+public:
+    explicit IndexRebuild(SqlConnection& c) : c_(c)
+    {
+        const qint64 staged = count("SELECT count(*) FROM staging");
+        const qint64 stored = count("SELECT count(*) FROM channels");
+        if (staged < stored)
+            return;
+        SqlStatement st = c.prepare(
+            "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name='channels' AND sql IS NOT NULL");
+        while (st.step())
+            indexes_.push_back({st.text(0), st.text(1)});
+        if (count("SELECT count(*) FROM sqlite_master WHERE name='sqlite_stat1'") > 0) {
+            SqlStatement stats = c.prepare("SELECT idx, stat FROM sqlite_stat1 WHERE tbl='channels' AND idx IS NOT NULL");
+            while (stats.step())
+                statistics_.push_back({stats.text(0), stats.text(1)});
+        }
+        for (const auto& index : indexes_)
+            c.exec(("DROP INDEX \"" + index.first + "\"").toStdString());
+    }
+    IndexRebuild(const IndexRebuild&) = delete;
+    IndexRebuild& operator=(const IndexRebuild&) = delete;
+
+    // Builds the dropped indexes again (a failure before this rolls the whole transaction back,
+    // the drops with it).
+    void finish() const
+    {
+        if (indexes_.empty())
+            return;
+        // The sort of each build takes memory of its own: the page cache makes room for it.
+        c_.exec("PRAGMA cache_size = -16384");
+        for (const auto& index : indexes_)
+            c_.exec(index.second.toStdString());
+        SqlDatabase::setBulkWriting(c_, true);
+        for (const auto& [index, stat] : statistics_) {
+            const bool dropped = std::any_of(indexes_.begin(), indexes_.end(),
+                                             [&](const auto& i) { return i.first == index; });
+            if (dropped)
+                c_.prepare("INSERT INTO sqlite_stat1(tbl,idx,stat) VALUES('channels',?,?)").bindAll(index, stat).exec();
+        }
+    }
+
+private:
+    qint64 count(const char* sql)
+    {
+        SqlStatement st = c_.prepare(sql);
+        st.step();
+        return st.int64(0);
+    }
+
+    SqlConnection& c_;
+    std::vector<std::pair<QString, QString>> indexes_;     // name, definition
+    std::vector<std::pair<QString, QString>> statistics_;  // index, statistics
+};
+
 }  // namespace
 
 struct LibraryStore::WriteTurn {
@@ -373,7 +434,11 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
             std::unique_ptr<SqlTransaction> tx = co_await database_->transaction();
             checkCurrent();
             co_await tx->run(std::move(upsertSource));
-            auto copyAll = [sourceId](SqlConnection& c) { c.prepare(kCopyAll).bindAll(sourceId).exec(); };
+            auto copyAll = [sourceId](SqlConnection& c) {
+                const IndexRebuild rebuild(c);
+                c.prepare(kCopyAll).bindAll(sourceId).exec();
+                rebuild.finish();
+            };
             co_await tx->run(std::move(copyAll));
             checkCurrent();
             co_await tx->commit();

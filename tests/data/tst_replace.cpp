@@ -68,6 +68,8 @@ private slots:
     void duplicatesKeepFirstPlaceAndLastValues();
     void cancelFirstImport_data();
     void cancelFirstImport();
+    void firstImportKeepsTheIndexesAsTheyWere_data();
+    void firstImportKeepsTheIndexesAsTheyWere();
     void cancelRefresh_data();
     void cancelRefresh();
     void largeListLeavesStagingEmpty();
@@ -297,6 +299,68 @@ void TestReplace::cancelFirstImport()
         QVERIFY(s->cancelled);
     // Taken no faster than staged: at most one batch beyond the one being staged.
     QVERIFY(s->pulled <= qMin(151, (failAt / 100 + 2) * 100 + 1));
+}
+
+void TestReplace::firstImportKeepsTheIndexesAsTheyWere_data()
+{
+    QTest::addColumn<int>("stored");  // entries of another source in the library before
+    QTest::addColumn<bool>("cancel");  // cancelled at the check after the copy
+    QTest::newRow("empty library") << 0 << false;
+    QTest::newRow("fewer stored than imported") << 60 << false;
+    QTest::newRow("more stored than imported") << 400 << false;
+    QTest::newRow("cancelled after the copy") << 60 << true;
+}
+
+void TestReplace::firstImportKeepsTheIndexesAsTheyWere()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, cancel);
+    LibraryFixture f;
+    if (stored)
+        runTask(f.store().replace(makeSource("s0"), stream(generatedEntries(stored, "s0", "old", 7))));
+    // Planner statistics of every index, as a full analysis leaves them.
+    f.store().database().runBlocking([](SqlConnection& c) { c.exec("ANALYZE"); });
+    auto schema = [&f]() {
+        return f.store().database().runBlocking([](SqlConnection& c) {
+            QStringList out;
+            SqlStatement indexes = c.prepare(
+                "SELECT name || ': ' || ifnull(sql,'') FROM sqlite_master WHERE type='index' AND tbl_name='channels' "
+                "ORDER BY name");
+            while (indexes.step())
+                out << indexes.text(0);
+            SqlStatement check = c.prepare("PRAGMA integrity_check");
+            while (check.step())
+                out << check.text(0);
+            return out;
+        });
+    };
+    auto statistics = [&f](const char* index) {
+        return f.store().database().runBlocking([index](SqlConnection& c) {
+            SqlStatement st = c.prepare("SELECT stat FROM sqlite_stat1 WHERE idx=?");
+            st.bind(1, index);
+            return st.step() ? st.text(0) : QString();
+        });
+    };
+    const QStringList before = schema();
+    QVERIFY(before.size() > 6);
+    // Statistics of two indexes that the replacement does not analyse again.
+    const QString kindGroup = statistics("channels_kind_group"), order = statistics("epg_channel_order");
+    QVERIFY(stored == 0 || !kindGroup.isEmpty());
+
+    CountingCheck check;
+    check.failAt = cancel ? 161 : -1;
+    auto run = [&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(150, "s1")), check.test())); };
+    QCOMPARE(codeOf(run), cancel ? QStringLiteral("cancelled_import") : QString());
+
+    QCOMPARE(schema(), before);
+    QCOMPARE(statistics("channels_kind_group"), kindGroup);
+    QCOMPARE(statistics("epg_channel_order"), order);
+    QCOMPARE(runTask(f.store().count()), qint64(stored + (cancel ? 0 : 150)));
+    // The rebuilt indexes answer: one group of the new source, through the group index.
+    if (!cancel) {
+        const auto group = f.ids({.group = QStringLiteral("Group 3"), .includeAdult = true, .limit = 1000, .sourceId = QStringLiteral("s1")});
+        QCOMPARE(group.size(), 15);
+    }
 }
 
 void TestReplace::cancelRefresh_data()
