@@ -102,7 +102,7 @@ QString placeholders(qsizetype n)
 // The staging row of each id staged so far in one replacement. The staging table has no key: new
 // ids are random, and keeping a key on them in order took most of the staging time (every batch
 // dirtied about one index page per row, written out again and again). This table holds a 64-bit
-// hash of each id with its row number; a hash seen before is checked against the id staged in
+// hash of each id (seeded per process, so that no list can be made to crowd it) with its row number; a hash seen before is checked against the id staged in
 // that row, and the rare other id with the same hash goes to an exact map. Used on the database
 // thread only, by one job at a time.
 class StagedIds {
@@ -151,7 +151,7 @@ private:
     };
     static quint64 hashOf(const QString& id)
     {
-        const quint64 h = qHash(QStringView(id), size_t(0x9e3779b97f4a7c15ull));
+        const quint64 h = qHash(QStringView(id), QHashSeed::globalSeed());
         return h ? h : 1;
     }
     size_t slotOf(quint64 hash) const
