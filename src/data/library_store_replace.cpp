@@ -430,6 +430,8 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         const bool refresh = co_await database_->run(std::move(hasEntries));
 
         if (!refresh) {
+            // The staged ids are needed no more: their memory goes before the copy fills the cache.
+            stagedIds.reset();
             // First import: all or nothing. Statements of others wait until it ends.
             std::unique_ptr<SqlTransaction> tx = co_await database_->transaction();
             checkCurrent();
