@@ -79,6 +79,8 @@ private slots:
     void transactionKeepsForeignWritesOut();
     void feedKeepsOrderAndReadsOneBatchAhead();
     void feedPassesAFailureOnAfterTheBatchesBefore();
+    void feedSealsInParallelInStreamOrder_data();
+    void feedSealsInParallelInStreamOrder();
 };
 
 void TestReplace::flushBoundaries_data()
@@ -592,6 +594,51 @@ void TestReplace::feedPassesAFailureOnAfterTheBatchesBefore()
     QVERIFY(runTask(feed.next()).empty());
     runTask(feed.stop());
     QCOMPARE(s->pulled.load(), 251);
+}
+
+void TestReplace::feedSealsInParallelInStreamOrder_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<int>("batches");
+    QTest::newRow("whole stream") << -1 << 51;
+    QTest::newRow("failure within a batch") << 2345 << 23;
+    QTest::newRow("failure at a batch's start") << 2300 << 23;
+    QTest::newRow("failure at once") << 0 << 0;
+}
+
+// Taken as fast as they come, batches sealed by several threads still come whole and in stream
+// order, and a failure comes after exactly the batches before it.
+void TestReplace::feedSealsInParallelInStreamOrder()
+{
+    QFETCH(int, failAt);
+    QFETCH(int, batches);
+    LibraryFixture f;
+    const QList<LibraryChannel> entries = generatedEntries(5050, "s1");
+    auto s = stream(entries, failAt);
+    ReplaceFeed feed(s, f.store().sharedVault(), 100, 2);
+    int taken = 0;
+    int batch = 0;
+    const QString failure = codeOf([&] {
+        for (;;) {
+            const std::vector<StagedRow> rows = runTask(feed.next());
+            if (rows.empty())
+                break;
+            ++batch;
+            QVERIFY2(s->pulled <= (batch + 1) * 100 + 1, qPrintable(QString::number(s->pulled)));
+            QCOMPARE(int(rows.size()), batch <= 50 ? 100 : 50);
+            for (const StagedRow& row : rows) {
+                const LibraryChannel& e = entries[taken++];
+                QCOMPARE(row.id, e.id);
+                QCOMPARE(f.store().vault().unsealNow(row.secret, QStringLiteral("channel:") + e.id),
+                         QString::fromStdString(LibraryStore::secretRecord(e)));
+            }
+        }
+    });
+    QCOMPARE(failure, failAt < 0 ? QString() : QStringLiteral("download_failed"));
+    QCOMPARE(batch, batches);
+    QCOMPARE(taken, batches * 100 - (failAt < 0 ? 50 : 0));
+    QVERIFY(runTask(feed.next()).empty());
+    runTask(feed.stop());
 }
 
 QTEST_GUILESS_MAIN(TestReplace)
