@@ -273,47 +273,6 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
-// The common pipeline, run as the store pulls: licence-protected entries dropped, the rest
-// counted (at most 500,000), progress every 2,500, each mapped to its library entry.
-class ImportStream final : public PullSource<LibraryChannel> {
-public:
-    ImportStream(QString sourceId, std::unique_ptr<PullSource<Channel>> entries, QHash<QString, QString> posters,
-                 ProgressRelay progress)
-        : sourceId_(std::move(sourceId)), entries_(std::move(entries)), posters_(std::move(posters)),
-          progress_(std::move(progress))
-    {
-    }
-
-    std::optional<LibraryChannel> next() override
-    {
-        for (;;) {
-            std::optional<Channel> entry = entries_->next();
-            if (!entry)
-                return std::nullopt;
-            if (entry->requiresDrm())
-                continue;
-            const int count = count_.load() + 1;
-            if (count > PlaylistImporter::maxEntries) {
-                entries_->cancel();
-                throw FormatError(QStringLiteral("too_many_channels"));
-            }
-            count_.store(count);
-            if (count % PlaylistImporter::progressStep == 0)
-                progress_.post(count);
-            return PlaylistImporter::libraryChannel(sourceId_, *entry, posters_);
-        }
-    }
-    void cancel() override { entries_->cancel(); }
-    int count() const { return count_.load(); }
-
-private:
-    QString sourceId_;
-    std::unique_ptr<PullSource<Channel>> entries_;
-    QHash<QString, QString> posters_;
-    ProgressRelay progress_;
-    std::atomic<int> count_{0};
-};
-
 struct XtreamBuild {
     std::vector<Channel> entries;
     QHash<QString, QString> posters;
@@ -577,6 +536,111 @@ LibraryChannel PlaylistImporter::libraryChannel(const QString& sourceId, const C
     return out;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The entry stream
+
+ImportStream::ImportStream(QString sourceId, std::unique_ptr<PullSource<Channel>> entries,
+                           QHash<QString, QString> posters, std::function<void(int)> onCount, int limit)
+    : sourceId_(std::move(sourceId)), entries_(std::move(entries)), posters_(std::move(posters)),
+      onCount_(std::move(onCount)), limit_(limit)
+{
+}
+
+ImportStream::~ImportStream()
+{
+    // The mapping threads read the source id and the posters: they end before either goes.
+    for (Run& run : runs_)
+        if (run.mapping.valid())
+            run.mapping.wait();
+}
+
+std::optional<LibraryChannel> ImportStream::next()
+{
+    for (;;) {
+        if (handedOut_ < current_.size())
+            return std::move(current_[handedOut_++]);
+        if (failure_)
+            std::rethrow_exception(failure_);
+        readAhead();
+        if (runs_.empty())
+            return std::nullopt;
+        Run run = std::move(runs_.front());
+        runs_.pop_front();
+        Mapped mapped;
+        try {
+            if (run.mapping.valid())
+                mapped = run.mapping.get();
+        } catch (...) {
+            mapped.failure = std::current_exception();
+        }
+        current_ = std::move(mapped.entries);
+        handedOut_ = 0;
+        failure_ = mapped.failure ? mapped.failure : run.readFailure;
+    }
+}
+
+void ImportStream::cancel() { entries_->cancel(); }
+
+// Reads runs until `mappingRuns` are being mapped or the entries ended, each run's mapping started
+// as soon as it is read.
+void ImportStream::readAhead()
+{
+    while (!readEnded_ && runs_.size() < size_t(mappingRuns)) {
+        Run run;
+        std::vector<Channel> read;
+        read.reserve(size_t(runEntries));
+        try {
+            while (read.size() < size_t(runEntries)) {
+                std::optional<Channel> entry = entries_->next();
+                if (!entry) {
+                    readEnded_ = true;
+                    break;
+                }
+                if (entry->requiresDrm())
+                    continue;
+                const int count = count_.load() + 1;
+                if (count > limit_) {
+                    entries_->cancel();
+                    throw FormatError(QStringLiteral("too_many_channels"));
+                }
+                count_.store(count);
+                if (onCount_ && count % PlaylistImporter::progressStep == 0)
+                    onCount_(count);
+                read.push_back(std::move(*entry));
+            }
+        } catch (...) {
+            run.readFailure = std::current_exception();
+            readEnded_ = true;
+        }
+        if (read.empty() && !run.readFailure)
+            return;
+        if (!read.empty()) {
+            try {
+                run.mapping = std::async(std::launch::async,
+                                         [this, read = std::move(read)]() mutable { return map(std::move(read)); });
+            } catch (...) {
+                // No thread to map on: the failure takes the run's place.
+                run.readFailure = std::current_exception();
+                readEnded_ = true;
+            }
+        }
+        runs_.push_back(std::move(run));
+    }
+}
+
+ImportStream::Mapped ImportStream::map(std::vector<Channel> entries) const
+{
+    Mapped out;
+    try {
+        out.entries.reserve(entries.size());
+        for (const Channel& entry : entries)
+            out.entries.push_back(PlaylistImporter::libraryChannel(sourceId_, entry, posters_));
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    return out;
+}
+
 QCoro::Task<> PlaylistImporter::import(Source source, ImportOptions options)
 {
     const ProgressRelay progress(std::move(options.onProgress));
@@ -639,7 +703,8 @@ QCoro::Task<> PlaylistImporter::import(Source source, ImportOptions options)
         entries = M3uParser().parse(limitBytes(std::move(bytes)));
     }
 
-    auto stream = std::make_shared<ImportStream>(source.id, std::move(entries), std::move(posters), progress);
+    auto stream = std::make_shared<ImportStream>(source.id, std::move(entries), std::move(posters),
+                                                 [progress](int count) { progress.post(count); });
     auto replacing = store_->replace(std::move(source), stream, isCurrent, std::move(keptKinds));
     co_await replacing;
     // The final count comes after every count posted from the pipeline.

@@ -12,8 +12,13 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QUrl>
+#include <atomic>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace nuvaro {
 
@@ -99,6 +104,58 @@ private:
 
     LibraryStore* store_;
     std::shared_ptr<HttpClient> http_;
+};
+
+// The entries of one import as the store pulls them: licence-protected entries dropped, the rest
+// counted (at most `limit`, else FormatError "too_many_channels"), the running count handed to
+// onCount every PlaylistImporter::progressStep entries, each mapped to its library entry.
+//
+// Reading, dropping, counting and onCount run in stream order on the thread that calls next().
+// The mapping runs on threads of their own, one per run of up to `runEntries` entries, at most
+// `mappingRuns` runs at once: next() reads the following runs while the ones before are mapped,
+// and hands the entries out strictly in stream order. A failure (of the entries, the count or
+// the mapping) is thrown by next() once every entry before it has been handed out, and again by
+// every later next(). cancel() cancels the entries; the destructor waits for the mapping threads.
+class ImportStream final : public PullSource<LibraryChannel> {
+public:
+    static constexpr int mappingRuns = 4;
+    static constexpr int runEntries = 256;
+
+    ImportStream(QString sourceId, std::unique_ptr<PullSource<Channel>> entries, QHash<QString, QString> posters = {},
+                 std::function<void(int)> onCount = {}, int limit = PlaylistImporter::maxEntries);
+    ~ImportStream() override;
+    ImportStream(const ImportStream&) = delete;
+    ImportStream& operator=(const ImportStream&) = delete;
+
+    std::optional<LibraryChannel> next() override;
+    void cancel() override;
+    // The entries counted so far (read ahead of those handed out).
+    int count() const { return count_.load(); }
+
+private:
+    struct Mapped {
+        std::vector<LibraryChannel> entries;
+        std::exception_ptr failure;  // of the entry after the last one mapped
+    };
+    struct Run {
+        std::future<Mapped> mapping;
+        std::exception_ptr readFailure;  // the reading failed after the run's entries
+    };
+
+    void readAhead();
+    Mapped map(std::vector<Channel> entries) const;
+
+    const QString sourceId_;
+    const std::unique_ptr<PullSource<Channel>> entries_;
+    const QHash<QString, QString> posters_;
+    const std::function<void(int)> onCount_;
+    const int limit_;
+    std::atomic<int> count_{0};
+    bool readEnded_ = false;
+    std::deque<Run> runs_;  // being mapped or mapped, in stream order
+    std::vector<LibraryChannel> current_;  // the mapped run being handed out
+    size_t handedOut_ = 0;
+    std::exception_ptr failure_;  // thrown once current_ is handed out
 };
 
 }  // namespace nuvaro

@@ -3,6 +3,8 @@
 #include "data/library_store.h"
 #include "data/secret_vault.h"
 
+#include <iterator>
+
 namespace nuvaro {
 
 ReplaceFeed::ReplaceFeed(std::shared_ptr<PullSource<LibraryChannel>> entries, std::shared_ptr<const SecretVault> vault,
@@ -11,7 +13,8 @@ ReplaceFeed::ReplaceFeed(std::shared_ptr<PullSource<LibraryChannel>> entries, st
       ahead_(std::max(1, ahead))
 {
     puller_ = std::thread([this]() { pullLoop(); });
-    sealer_ = std::thread([this]() { sealLoop(); });
+    for (int i = 0; i < sealers; ++i)
+        sealers_.emplace_back([this]() { sealLoop(); });
 }
 
 ReplaceFeed::~ReplaceFeed()
@@ -28,12 +31,13 @@ void ReplaceFeed::join()
 {
     if (puller_.joinable())
         puller_.join();
-    if (sealer_.joinable())
-        sealer_.join();
+    for (std::thread& sealer : sealers_)
+        if (sealer.joinable())
+            sealer.join();
 }
 
 namespace {
-// Entries handed from the pulling thread to the sealing thread at a time: the sealing of a batch
+// Entries handed from the pulling thread to a sealing thread at a time: the sealing of a batch
 // runs alongside its pulling, so a batch is ready soon after its last entry was read.
 constexpr size_t kChunkRows = 10;
 }  // namespace
@@ -41,23 +45,26 @@ constexpr size_t kChunkRows = 10;
 void ReplaceFeed::pullLoop()
 {
     for (;;) {
+        Batch* batch = nullptr;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this]() { return stopping_ || inFlight_ < ahead_; });
             if (stopping_)
                 return;
             ++inFlight_;
+            batch = &batches_.emplace_back();
         }
         size_t pulled = 0;
         for (;;) {
             Item item;
+            bool last = false;
             const size_t want = std::min(kChunkRows, batchRows_ - pulled);
             item.entries.reserve(want);
             try {
                 while (item.entries.size() < want) {
                     std::optional<LibraryChannel> entry = entries_->next();
                     if (!entry) {
-                        item.last = true;
+                        last = true;
                         break;
                     }
                     item.entries.push_back(std::move(*entry));
@@ -65,16 +72,19 @@ void ReplaceFeed::pullLoop()
             } catch (...) {
                 item.entries.clear();
                 item.failure = std::current_exception();
-                item.last = true;
+                last = true;
             }
             pulled += item.entries.size();
-            item.endOfBatch = item.last || pulled == batchRows_;
-            const bool last = item.last;
-            const bool endOfBatch = item.endOfBatch;
+            const bool endOfBatch = last || pulled == batchRows_;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_)
                     return;
+                item.batch = batch;
+                item.run = batch->runs.size();
+                batch->runs.emplace_back();
+                batch->pulled = endOfBatch;
+                batch->last = last;
                 toSeal_.push_back(std::move(item));
             }
             wake_.notify_all();
@@ -88,49 +98,73 @@ void ReplaceFeed::pullLoop()
 
 void ReplaceFeed::sealLoop()
 {
-    Sealed out;
     for (;;) {
         Item item;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this]() { return stopping_ || !toSeal_.empty(); });
-            if (stopping_)
+            wake_.wait(lock, [this]() { return stopping_ || sealedAll_ || !toSeal_.empty(); });
+            if (stopping_ || sealedAll_)
                 return;
             item = std::move(toSeal_.front());
             toSeal_.pop_front();
         }
-        if (!out.failure) {
-            if (item.failure) {
-                // The entries pulled before the failure go with it: nothing of a failed stream is stored.
-                out.rows.clear();
-                out.failure = item.failure;
-            } else {
-                try {
-                    out.rows.reserve(batchRows_);
-                    for (LibraryChannel& e : item.entries) {
-                        const std::string record = LibraryStore::secretRecord(e);
-                        const QString secret =
-                            vault_->sealUtf8(QByteArray::fromRawData(record.data(), qsizetype(record.size())),
-                                             (QStringLiteral("channel:") + e.id).toUtf8());
-                        out.rows.push_back(StagedRow{std::move(e.id), std::move(e.name), std::move(e.group),
-                                                     std::move(e.tvg), secret, std::move(e.kind)});
-                    }
-                } catch (...) {
-                    out.rows.clear();
-                    out.failure = std::current_exception();
+        SealedRun run;
+        run.failure = item.failure;
+        if (!run.failure) {
+            try {
+                run.rows.reserve(item.entries.size());
+                for (LibraryChannel& e : item.entries) {
+                    const std::string record = LibraryStore::secretRecord(e);
+                    const QString secret =
+                        vault_->sealUtf8(QByteArray::fromRawData(record.data(), qsizetype(record.size())),
+                                         (QStringLiteral("channel:") + e.id).toUtf8());
+                    run.rows.push_back(StagedRow{std::move(e.id), std::move(e.name), std::move(e.group),
+                                                 std::move(e.tvg), secret, std::move(e.kind)});
                 }
+            } catch (...) {
+                run.rows.clear();
+                run.failure = std::current_exception();
             }
         }
-        if (out.failure)
-            item.last = true;
-        if (!item.endOfBatch && !item.last)
-            continue;
-        out.last = item.last;
-        const bool last = out.last;
-        sealed_.push(std::move(out));
-        out = Sealed();
-        if (last)
+        bool ended = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_ || sealedAll_)
+                return;
+            item.batch->runs[item.run] = std::move(run);
+            ++item.batch->sealedRuns;
+            handOutSealed();
+            ended = sealedAll_;
+        }
+        if (ended)
+            wake_.notify_all();
+    }
+}
+
+// Passes the batches whose runs are all sealed on to next(), in stream order (mutex_ held). A
+// failed batch is passed on as its failure alone, and nothing after it: nothing of a failed
+// stream is stored.
+void ReplaceFeed::handOutSealed()
+{
+    while (!sealedAll_ && !batches_.empty()) {
+        Batch& batch = batches_.front();
+        if (!batch.pulled || batch.sealedRuns < batch.runs.size())
             return;
+        Sealed out;
+        out.last = batch.last;
+        out.rows.reserve(batchRows_);
+        for (SealedRun& run : batch.runs) {
+            if (run.failure) {
+                out.rows.clear();
+                out.failure = run.failure;
+                out.last = true;
+                break;
+            }
+            std::move(run.rows.begin(), run.rows.end(), std::back_inserter(out.rows));
+        }
+        batches_.pop_front();
+        sealedAll_ = out.last;
+        sealed_.push(std::move(out));
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The reading side of a bulk replacement. One thread pulls the entry stream (which may download
-// and parse as it goes) in batches; a second one builds each batch's rows and seals their
-// records as they arrive. The store takes the sealed batches in stream order while it stages the ones before,
-// so pulling, sealing and writing overlap. At most `ahead` batches are pulled and not yet
-// staged: the one the store works on and `ahead` - 1 beyond it.
+// The reading side of a bulk replacement. One thread pulls the entry stream (which may download,
+// parse and map as it goes) in batches and hands their entries on ten at a time; `sealers`
+// threads build the rows of those runs and seal their records, several runs at once. A batch is
+// handed to the store once all of its runs are sealed, always in stream order, while the store
+// stages the ones before, so pulling, sealing and writing overlap. At most `ahead` batches are
+// pulled and not yet staged: the one the store works on and `ahead` - 1 beyond it.
 
 #include "base/async.h"
 #include "base/pull_source.h"
@@ -37,7 +38,9 @@ class ReplaceFeed {
 public:
     ReplaceFeed(std::shared_ptr<PullSource<LibraryChannel>> entries, std::shared_ptr<const SecretVault> vault,
                 int batchRows, int ahead);
-    // Stops and waits for both threads.
+    static constexpr int sealers = 3;
+
+    // Stops and waits for its threads.
     ~ReplaceFeed();
     ReplaceFeed(const ReplaceFeed&) = delete;
     ReplaceFeed& operator=(const ReplaceFeed&) = delete;
@@ -47,15 +50,28 @@ public:
     // batches that came before it.
     QCoro::Task<std::vector<StagedRow>> next();
 
-    // Stops reading; completes once neither thread touches the stream any more.
+    // Stops reading; completes once none of its threads touches the stream any more.
     QCoro::Task<> stop();
 
 private:
+    // The sealed rows of one run of a batch, or the failure met in its place.
+    struct SealedRun {
+        std::vector<StagedRow> rows;
+        std::exception_ptr failure;
+    };
+    // A batch being pulled or sealed.
+    struct Batch {
+        std::vector<SealedRun> runs;  // one per run pulled so far, in stream order
+        size_t sealedRuns = 0;
+        bool pulled = false;  // its last run is pulled
+        bool last = false;    // the stream ended (or failed) with it
+    };
+    // A run of entries handed from the pulling thread to a sealing thread.
     struct Item {
         std::vector<LibraryChannel> entries;
         std::exception_ptr failure;
-        bool last = false;        // the stream ended (or failed) after these entries
-        bool endOfBatch = false;  // these entries complete a batch
+        Batch* batch = nullptr;
+        size_t run = 0;  // its place in the batch
     };
     struct Sealed {
         std::vector<StagedRow> rows;
@@ -65,6 +81,7 @@ private:
 
     void pullLoop();
     void sealLoop();
+    void handOutSealed();
     void join();
 
     std::shared_ptr<PullSource<LibraryChannel>> entries_;
@@ -75,14 +92,18 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Item> toSeal_;
+    // Batches being pulled or sealed, in stream order; items point at them (a deque keeps its
+    // elements in place while batches come at the back and go at the front).
+    std::deque<Batch> batches_;
     int inFlight_ = 0;  // batches being pulled, or pulled and not yet staged (taken back by the following next())
     bool stopping_ = false;
     bool finished_ = false;  // next() has handed out the end or a failure
     bool handedOut_ = false;  // next() handed out a batch that is still counted in inFlight_
+    bool sealedAll_ = false;  // the last batch (or a failure) went to sealed_
 
     AsyncQueue<Sealed> sealed_;
     std::thread puller_;
-    std::thread sealer_;
+    std::vector<std::thread> sealers_;
 };
 
 }  // namespace nuvaro

@@ -2,6 +2,7 @@
 #include "data/catchup.h"
 #include "data/playlist_importer.h"
 #include "sourcekit/iptv_exception.h"
+#include "sourcekit/m3u_parser.h"
 #include "sourcekit/memory_byte_source.h"
 #include "support/http_test_server.h"
 #include "support/library_fixtures.h"
@@ -12,6 +13,7 @@
 #include <QUrlQuery>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace nuvaro;
 using nuvaro::test::HttpTestRequest;
@@ -102,6 +104,24 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+// A playlist of `count` entries "Entry <i>"; every `protectedEvery`-th one (from entry 0) carries
+// a licence when it is above 0; the line of entry `brokenAt` holds a malformed byte when it is not
+// negative.
+QByteArray generatedBody(int count, int protectedEvery = 0, int brokenAt = -1)
+{
+    QByteArray body = "#EXTM3U\n";
+    for (int i = 0; i < count; ++i) {
+        body += "#EXTINF:-1 group-title=\"G\",Entry " + QByteArray::number(i) + (i == brokenAt ? "\xff" : "") + '\n';
+        if (protectedEvery > 0 && i % protectedEvery == 0)
+            body += "#KODIPROP:inputstream.adaptive.license_type=com.widevine.alpha\n";
+        body += "http://127.0.0.1/live/" + QByteArray::number(i) + ".ts\n";
+    }
+    return body;
+}
+
+// The id the import gives generated entry i of source "src".
+QString generatedId(int i) { return sha256Hex(QStringLiteral("src:Entry %1:/live/%1.ts").arg(i)); }
+
 QString failureCode(const std::function<void()>& run)
 {
     try {
@@ -178,6 +198,11 @@ private slots:
     void xtreamLongListKeepsOrderAndFirstPoster();
     void configurationErrors_data();
     void configurationErrors();
+    void streamKeepsOrderAndIds();
+    void streamFailsAfterTheEntriesBefore_data();
+    void streamFailsAfterTheEntriesBefore();
+    void streamStoppedMidway_data();
+    void streamStoppedMidway();
 };
 
 void TestImport::identities_data()
@@ -636,6 +661,129 @@ void TestImport::configurationErrors()
     source.id = "src";
     source.config = *parseJson(config.toUtf8());
     QCOMPARE(failureCode([&] { test::runTask(importer.import(source)); }), code);
+}
+
+// The entries come out of the parallel mapping in stream order, each mapped from its own entry,
+// protected ones dropped before they are counted.
+void TestImport::streamKeepsOrderAndIds()
+{
+    const int total = 7001;
+    QList<int> counts;
+    ImportStream stream("src", M3uParser().parse(std::make_unique<MemoryByteSource>(generatedBody(total, 7), 4096)), {},
+                        [&counts](int n) { counts.append(n); });
+    int kept = 0;
+    for (int i = 0; i < total; ++i) {
+        if (i % 7 == 0)
+            continue;
+        const std::optional<LibraryChannel> entry = stream.next();
+        QVERIFY2(entry, qPrintable(QString::number(i)));
+        QCOMPARE(entry->id, generatedId(i));
+        QCOMPARE(entry->name, QStringLiteral("Entry %1").arg(i));
+        QCOMPARE(entry->url, QStringLiteral("http://127.0.0.1/live/%1.ts").arg(i));
+        QCOMPARE(entry->sourceId, QStringLiteral("src"));
+        ++kept;
+    }
+    QVERIFY(!stream.next());
+    QVERIFY(!stream.next());
+    QCOMPARE(kept, 6000);
+    QCOMPARE(stream.count(), kept);
+    QCOMPARE(counts, QList<int>({2500, 5000}));
+}
+
+void TestImport::streamFailsAfterTheEntriesBefore_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("protectedEvery");
+    QTest::addColumn<int>("brokenAt");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("handedOut");
+    QTest::addColumn<QString>("code");
+    const int max = PlaylistImporter::maxEntries;
+    QTest::newRow("malformed in the middle") << 5000 << 0 << 3001 << max << 3001 << "invalid_playlist";
+    QTest::newRow("malformed after a whole run") << 5000 << 0 << ImportStream::runEntries << max
+                                                 << ImportStream::runEntries << "invalid_playlist";
+    QTest::newRow("malformed first entry") << 5000 << 0 << 0 << max << 0 << "invalid_playlist";
+    QTest::newRow("malformed after protected ones") << 5000 << 3 << 3001 << max << 2000 << "invalid_playlist";
+    QTest::newRow("past a lower limit") << 5000 << 0 << -1 << 2999 << 2999 << "too_many_channels";
+    QTest::newRow("limit of whole runs") << 5000 << 0 << -1 << 4 * ImportStream::runEntries
+                                         << 4 * ImportStream::runEntries << "too_many_channels";
+    QTest::newRow("protected ones not counted") << 5000 << 2 << -1 << 2000 << 2000 << "too_many_channels";
+}
+
+// A failure comes out after exactly the entries before it, and again on every later call.
+void TestImport::streamFailsAfterTheEntriesBefore()
+{
+    QFETCH(int, entries);
+    QFETCH(int, protectedEvery);
+    QFETCH(int, brokenAt);
+    QFETCH(int, limit);
+    QFETCH(int, handedOut);
+    QFETCH(QString, code);
+    auto bytes = std::make_unique<MemoryByteSource>(generatedBody(entries, protectedEvery, brokenAt), 4096);
+    const MemoryByteSource* source = bytes.get();
+    QList<int> counts;
+    ImportStream stream("src", M3uParser().parse(std::move(bytes)), {}, [&counts](int n) { counts.append(n); }, limit);
+    int taken = 0;
+    int i = 0;
+    const QString failure = failureCode([&] {
+        while (std::optional<LibraryChannel> entry = stream.next()) {
+            while (protectedEvery > 0 && i % protectedEvery == 0)
+                ++i;
+            if (entry->id != generatedId(i++))
+                return;
+            ++taken;
+        }
+    });
+    QCOMPARE(failure, code);
+    QCOMPARE(taken, handedOut);
+    QCOMPARE(failureCode([&] { stream.next(); }), code);
+    QVERIFY(source->isCancelled());
+    QCOMPARE(counts, handedOut >= 2500 ? QList<int>({2500}) : QList<int>());
+}
+
+void TestImport::streamStoppedMidway_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled while pulled") << true;
+    QTest::newRow("dropped while mapping") << false;
+}
+
+// Cancelling a stream from another thread while it is pulled ends it cleanly, and dropping one
+// waits for the runs still being mapped.
+void TestImport::streamStoppedMidway()
+{
+    QFETCH(bool, cancel);
+    const int total = 200'000;
+    for (int round = 0; round < 5; ++round) {
+        auto stream = std::make_unique<ImportStream>("src", M3uParser().parse(std::make_unique<GeneratedPlaylist>(total)));
+        std::atomic<int> taken{0};
+        std::atomic<bool> ordered{true};
+        if (cancel) {
+            QString failure;
+            std::thread puller([&] {
+                failure = failureCode([&] {
+                    while (std::optional<LibraryChannel> entry = stream->next()) {
+                        if (entry->id != generatedId(taken))
+                            ordered = false;
+                        ++taken;
+                    }
+                });
+            });
+            while (taken.load() < 1000 + round * 300)
+                QThread::yieldCurrentThread();
+            stream->cancel();
+            puller.join();
+            QCOMPARE(failure, QStringLiteral("none"));
+            QVERIFY(taken.load() < total);
+            QVERIFY(!stream->next());
+        } else {
+            for (; taken < 300 + round * 97; ++taken)
+                if (stream->next()->id != generatedId(taken))
+                    ordered = false;
+        }
+        QVERIFY(ordered.load());
+        stream.reset();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImport)

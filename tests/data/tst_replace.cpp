@@ -81,6 +81,8 @@ private slots:
     void transactionKeepsForeignWritesOut();
     void feedKeepsOrderAndReadsOneBatchAhead();
     void feedPassesAFailureOnAfterTheBatchesBefore();
+    void feedSealsInParallelInStreamOrder_data();
+    void feedSealsInParallelInStreamOrder();
 };
 
 void TestReplace::flushBoundaries_data()
@@ -656,6 +658,70 @@ void TestReplace::feedPassesAFailureOnAfterTheBatchesBefore()
     QVERIFY(runTask(feed.next()).empty());
     runTask(feed.stop());
     QCOMPARE(s->pulled.load(), 251);
+}
+
+void TestReplace::feedSealsInParallelInStreamOrder_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<bool>("slow");
+    QTest::newRow("whole stream") << -1 << 51 << false;
+    QTest::newRow("whole stream, read slowly") << -1 << 51 << true;
+    QTest::newRow("failure within a batch") << 2345 << 23 << false;
+    QTest::newRow("failure within a batch, read slowly") << 2345 << 23 << true;
+    QTest::newRow("failure at a batch's start") << 2300 << 23 << false;
+    QTest::newRow("failure at once") << 0 << 0 << false;
+}
+
+namespace {
+// A stream that pauses every 50 entries: the sealing threads catch up with the pulling one, so
+// a batch's first runs are sealed long before its last one is read.
+class SlowStream final : public ListStream {
+public:
+    using ListStream::ListStream;
+    std::optional<LibraryChannel> next() override
+    {
+        if (pulled.load() % 50 == 49)
+            QTest::qSleep(1);
+        return ListStream::next();
+    }
+};
+}  // namespace
+
+// Taken as fast as they come, batches sealed by several threads still come whole and in stream
+// order, and a failure comes after exactly the batches before it.
+void TestReplace::feedSealsInParallelInStreamOrder()
+{
+    QFETCH(int, failAt);
+    QFETCH(int, batches);
+    QFETCH(bool, slow);
+    LibraryFixture f;
+    const QList<LibraryChannel> entries = generatedEntries(5050, "s1");
+    auto s = slow ? std::make_shared<SlowStream>(entries, failAt) : stream(entries, failAt);
+    ReplaceFeed feed(s, f.store().sharedVault(), 100, 2);
+    int taken = 0;
+    int batch = 0;
+    const QString failure = codeOf([&] {
+        for (;;) {
+            const std::vector<StagedRow> rows = runTask(feed.next());
+            if (rows.empty())
+                break;
+            ++batch;
+            QVERIFY2(s->pulled <= (batch + 1) * 100 + 1, qPrintable(QString::number(s->pulled)));
+            QCOMPARE(int(rows.size()), batch <= 50 ? 100 : 50);
+            for (const StagedRow& row : rows) {
+                const LibraryChannel& e = entries[taken++];
+                QCOMPARE(row.id, e.id);
+                QCOMPARE(f.store().vault().unsealNow(row.secret, QStringLiteral("channel:") + e.id),
+                         QString::fromStdString(LibraryStore::secretRecord(e)));
+            }
+        }
+    });
+    QCOMPARE(failure, failAt < 0 ? QString() : QStringLiteral("download_failed"));
+    QCOMPARE(batch, batches);
+    QCOMPARE(taken, batches * 100 - (failAt < 0 ? 50 : 0));
+    QVERIFY(runTask(feed.next()).empty());
+    runTask(feed.stop());
 }
 
 QTEST_GUILESS_MAIN(TestReplace)
