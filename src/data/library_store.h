@@ -108,7 +108,7 @@ public:
     // Replacements run one at a time in call order; each caller gets its own failure
     // ("cancelled_import", "empty_playlist", or that of the stream, the sealing or the database).
     // Stored entries of a kept kind stay when the new list lacks them. The stream is pulled on a
-    // worker thread, no faster than its entries are staged.
+    // worker thread (its records sealed on a few more), no faster than its entries are staged.
     using EntryStream = PullSource<LibraryChannel>;
     QCoro::Task<> replace(Source source, std::shared_ptr<EntryStream> entries, std::function<bool()> isCurrent = {},
                           QSet<QString> keptKinds = {});
