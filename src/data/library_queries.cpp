@@ -28,20 +28,12 @@ struct GroupRanks {
     int others = 0;
 };
 
-std::string_view textOf(sqlite3_value* v)
-{
-    const unsigned char* text = sqlite3_value_text(v);
-    if (!text)
-        return {};
-    return std::string_view(reinterpret_cast<const char*>(text), size_t(sqlite3_value_bytes(v)));
-}
-
 void groupRankFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     auto* ranks = static_cast<GroupRanks*>(sqlite3_get_auxdata(context, 1));
     GroupRanks* parsed = nullptr;
     if (!ranks) {
-        const std::optional<Json> names = parseJson(textOf(argv[1]));
+        const std::optional<Json> names = parseJson(valueText(argv[1]));
         if (!names || !names->is_array()) {
             sqlite3_result_error(context, "nuvaro_group_rank: the names are not a JSON list", -1);
             return;
@@ -58,7 +50,7 @@ void groupRankFunction(sqlite3_context* context, int, sqlite3_value** argv)
     }
     int result = ranks->others;
     if (sqlite3_value_type(argv[0]) != SQLITE_NULL) {
-        const auto it = ranks->rank.find(textOf(argv[0]));
+        const auto it = ranks->rank.find(valueText(argv[0]));
         if (it != ranks->rank.end())
             result = it->second;
     }
@@ -75,7 +67,7 @@ void swedishRankFunction(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_int(context, swedishLiveChannelRank(""));
         return;
     }
-    sqlite3_result_int(context, swedishLiveChannelRank(textOf(argv[0])));
+    sqlite3_result_int(context, swedishLiveChannelRank(valueText(argv[0])));
 }
 
 QString joinedConditions(const QStringList& conditions) { return conditions.join(QStringLiteral(" AND ")); }

@@ -7,7 +7,6 @@
 #include "data/secret_vault.h"
 #include "sourcekit/iptv_exception.h"
 
-#include <algorithm>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -48,35 +47,21 @@ const char* kCopyWindow =
     "tvg IS NOT excluded.tvg OR kind IS NOT excluded.kind OR NOT nuvaro_same_record(id,secret,excluded.secret)";
 
 // nuvaro_same_record(id, sealed, sealed): 1 when both sealed records of the entry open to the
-// same text, 0 otherwise (also when either does not open).
+// same text, 0 otherwise (also when either does not open). Its data: the vault.
 void sameRecordFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    const auto* vault = static_cast<const std::shared_ptr<const SecretVault>*>(sqlite3_user_data(context));
-    auto view = [](sqlite3_value* v) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return std::string_view(text ? text : "", size_t(sqlite3_value_bytes(v)));
-    };
+    const auto* vault = static_cast<const SecretVault*>(sqlite3_user_data(context));
     int same = 0;
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_type(argv[1]) == SQLITE_TEXT &&
         sqlite3_value_type(argv[2]) == SQLITE_TEXT) {
-        const std::string entryContext = "channel:" + std::string(view(argv[0]));
+        const std::string entryContext = "channel:" + std::string(valueText(argv[0]));
         try {
-            same = (*vault)->unsealUtf8(view(argv[1]), entryContext) == (*vault)->unsealUtf8(view(argv[2]), entryContext);
+            same = vault->unsealUtf8(valueText(argv[1]), entryContext) == vault->unsealUtf8(valueText(argv[2]), entryContext);
         } catch (...) {
             same = 0;
         }
     }
     sqlite3_result_int(context, same);
-}
-
-void registerSameRecord(SqlConnection& c, std::shared_ptr<const SecretVault> vault)
-{
-    auto* data = new std::shared_ptr<const SecretVault>(std::move(vault));
-    const int rc = sqlite3_create_function_v2(
-        c.handle(), "nuvaro_same_record", 3, SQLITE_UTF8, data, &sameRecordFunction, nullptr, nullptr,
-        [](void* p) { delete static_cast<std::shared_ptr<const SecretVault>*>(p); });
-    if (rc != SQLITE_OK)
-        throwSqlError(c.handle(), rc);
 }
 
 const char* kStagingBounds = "SELECT MIN(rowid) lo, MAX(rowid) hi FROM staging";
@@ -176,39 +161,18 @@ private:
     QHash<QString, qint64> exact_;
 };
 
-// nuvaro_staged_row(id): StagedIds::candidate, for the statement that finds vanished entries. It
-// is there for the duration of one job.
-class StagedRowFunction {
-public:
-    StagedRowFunction(SqlConnection& c, const StagedIds& ids) : c_(c)
-    {
-        const int rc = sqlite3_create_function_v2(c.handle(), "nuvaro_staged_row", 1, SQLITE_UTF8,
-                                                  const_cast<StagedIds*>(&ids), &call, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throwSqlError(c.handle(), rc);
+// nuvaro_staged_row(id): StagedIds::candidate, for the statement that finds vanished entries. Its
+// data: the staged ids.
+void stagedRowFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const auto* ids = static_cast<const StagedIds*>(sqlite3_user_data(context));
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_int64(context, 0);
+        return;
     }
-    ~StagedRowFunction()
-    {
-        sqlite3_create_function_v2(c_.handle(), "nuvaro_staged_row", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr);
-    }
-    StagedRowFunction(const StagedRowFunction&) = delete;
-    StagedRowFunction& operator=(const StagedRowFunction&) = delete;
-
-private:
-    static void call(sqlite3_context* context, int, sqlite3_value** argv)
-    {
-        const auto* ids = static_cast<const StagedIds*>(sqlite3_user_data(context));
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-        if (!text) {
-            sqlite3_result_int64(context, 0);
-            return;
-        }
-        const QString id = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
-        sqlite3_result_int64(context, ids->candidate(id));
-    }
-    SqlConnection& c_;
-};
+    const std::string_view text = valueText(argv[0]);
+    sqlite3_result_int64(context, ids->candidate(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+}
 
 // When a first import brings at least as many rows as the library holds, the secondary indexes
 // of the entries are dropped before the copy and built again after it, inside the same
@@ -228,7 +192,10 @@ public:
         while (st.step())
             indexes_.push_back({st.text(0), st.text(1)});
         if (count("SELECT count(*) FROM sqlite_master WHERE name='sqlite_stat1'") > 0) {
-            SqlStatement stats = c.prepare("SELECT idx, stat FROM sqlite_stat1 WHERE tbl='channels' AND idx IS NOT NULL");
+            // The statistics of the indexes dropped below (a drop takes them along).
+            SqlStatement stats = c.prepare(
+                "SELECT idx, stat FROM sqlite_stat1 JOIN sqlite_master ON type='index' AND name=idx "
+                "WHERE tbl='channels' AND sql IS NOT NULL");
             while (stats.step())
                 statistics_.push_back({stats.text(0), stats.text(1)});
         }
@@ -249,12 +216,8 @@ public:
         for (const auto& index : indexes_)
             c_.exec(index.second.toStdString());
         SqlDatabase::setBulkWriting(c_, true);
-        for (const auto& [index, stat] : statistics_) {
-            const bool dropped = std::any_of(indexes_.begin(), indexes_.end(),
-                                             [&](const auto& i) { return i.first == index; });
-            if (dropped)
-                c_.prepare("INSERT INTO sqlite_stat1(tbl,idx,stat) VALUES('channels',?,?)").bindAll(index, stat).exec();
-        }
+        for (const auto& [index, stat] : statistics_)
+            c_.prepare("INSERT INTO sqlite_stat1(tbl,idx,stat) VALUES('channels',?,?)").bindAll(index, stat).exec();
     }
 
 private:
@@ -335,8 +298,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     };
     checkCurrent();
 
-    auto prepareStaging = [vault = std::shared_ptr<const SecretVault>(vault_)](SqlConnection& c) {
-        registerSameRecord(c, vault);
+    auto prepareStaging = [](SqlConnection& c) {
         c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT NOT NULL, name TEXT NOT NULL, grp TEXT NOT NULL, "
                "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
         // The staging table keeps no rollback journal. What it holds is thrown away whenever a
@@ -484,7 +446,8 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
                         group = co_await database_->transaction();
                         grouped = 0;
                     }
-                    auto window = [sourceId, start](SqlConnection& c) {
+                    auto window = [sourceId, start, vault = vault_](SqlConnection& c) {
+                        const ScopedSqlFunction sameRecord(c, "nuvaro_same_record", 3, vault.get(), &sameRecordFunction);
                         c.prepare(kCopyWindow).bindAll(sourceId, start, start + kWindow).exec();
                     };
                     co_await group->run(std::move(window));
@@ -517,7 +480,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
                 auto vanished = [sourceId, kept, from, stagedIds](SqlConnection& c) {
                     // "id NOT IN (SELECT id FROM staging)", answered through the staged rows' table
                     // (the staging table has no index on id).
-                    const StagedRowFunction stagedRow(c, *stagedIds);
+                    const ScopedSqlFunction stagedRow(c, "nuvaro_staged_row", 1, stagedIds.get(), &stagedRowFunction);
                     QString sql = QStringLiteral(
                         "SELECT id FROM channels WHERE source_id=? AND rowid>=? AND rowid<? AND NOT EXISTS "
                         "(SELECT 1 FROM staging WHERE staging.rowid=nuvaro_staged_row(channels.id) AND staging.id=channels.id)");

@@ -210,4 +210,28 @@ void SqlTransactionGuard::commit()
     done_ = true;
 }
 
+ScopedSqlFunction::ScopedSqlFunction(SqlConnection& connection, const char* name, int arguments, const void* data,
+                                     Call call)
+    : connection_(connection), name_(name), arguments_(arguments)
+{
+    const int rc = sqlite3_create_function_v2(connection.handle(), name, arguments, SQLITE_UTF8, const_cast<void*>(data),
+                                              call, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throwSqlError(connection.handle(), rc);
+}
+
+ScopedSqlFunction::~ScopedSqlFunction()
+{
+    sqlite3_create_function_v2(connection_.handle(), name_, arguments_, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+}
+
+std::string_view valueText(sqlite3_value* value)
+{
+    const unsigned char* text = sqlite3_value_text(value);
+    if (!text)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(text), size_t(sqlite3_value_bytes(value)));
+}
+
 }  // namespace nuvaro

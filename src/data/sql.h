@@ -11,7 +11,9 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace nuvaro {
 
@@ -125,6 +127,25 @@ private:
     SqlConnection& connection_;
     bool done_ = false;
 };
+
+// A function of our own that statements of the connection can call while this lives (one job,
+// say); `data` is what the function reads through sqlite3_user_data, and must outlive it.
+class ScopedSqlFunction {
+public:
+    using Call = void (*)(sqlite3_context*, int, sqlite3_value**);
+    ScopedSqlFunction(SqlConnection& connection, const char* name, int arguments, const void* data, Call call);
+    ~ScopedSqlFunction();
+    ScopedSqlFunction(const ScopedSqlFunction&) = delete;
+    ScopedSqlFunction& operator=(const ScopedSqlFunction&) = delete;
+
+private:
+    SqlConnection& connection_;
+    const char* name_;
+    int arguments_;
+};
+
+// The text of a function argument without conversion (empty for NULL).
+std::string_view valueText(sqlite3_value* value);
 
 [[noreturn]] void throwSqlError(sqlite3* db, int rc);
 
