@@ -1,6 +1,8 @@
-// nuvaro-bench [--list] [--input FILE] [CASE…]: runs the named cases, or all of them.
+// nuvaro-bench [--help] [--list] [--input FILE] [CASE…]: runs the named cases, or all of them.
 
 #include "bench.h"
+
+#include "base/errors.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -63,6 +65,22 @@ bool resetPeakRss()
     return f.write("5") == 1;
 }
 
+// Runs one case; a failure it throws ends the case, not the program, and is reported by its code.
+int runCase(const CaseFunction& fn, const Options& options)
+{
+    try {
+        return fn(options);
+    } catch (const CodedError& e) {
+        std::fprintf(stderr, "nuvaro-bench: case %s failed with code %s\n", qPrintable(options.caseName),
+                     qPrintable(e.code()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nuvaro-bench: case %s failed: %s\n", qPrintable(options.caseName), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "nuvaro-bench: case %s failed with an unknown exception\n", qPrintable(options.caseName));
+    }
+    return 1;
+}
+
 double nowSeconds()
 {
     using namespace std::chrono;
@@ -82,10 +100,13 @@ int main(int argc, char** argv)
     QStringList names;
     Options options;
     bool list = false;
+    bool help = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--list"))
             list = true;
+        else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h"))
+            help = true;
         else if (args[i] == QLatin1String("--input") && i + 1 < args.size())
             options.inputFile = args[++i];
         else if (args[i].startsWith(QLatin1String("--")))
@@ -95,6 +116,16 @@ int main(int argc, char** argv)
     }
 
     auto& all = nuvaro::bench::cases();
+    if (help) {
+        std::printf("usage: nuvaro-bench [--list] [--input FILE] [CASE...]\n"
+                    "Runs the named cases, or all of them, and prints \"bench <case> <metric> <value> <unit>\".\n"
+                    "  --list        print the names of the cases and exit\n"
+                    "  --input FILE  measure this file instead of generated data\n"
+                    "cases:\n");
+        for (const auto& [name, fn] : all)
+            std::printf("  %s\n", qPrintable(name));
+        return 0;
+    }
     if (list) {
         for (const auto& [name, fn] : all)
             std::printf("%s\n", qPrintable(name));
@@ -113,7 +144,7 @@ int main(int argc, char** argv)
             continue;
         }
         options.caseName = name;
-        if (it->second(options) != 0) {
+        if (runCase(it->second, options) != 0) {
             std::fprintf(stderr, "nuvaro-bench: case %s failed\n", qPrintable(name));
             ++failures;
         }

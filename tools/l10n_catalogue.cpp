@@ -4,11 +4,14 @@
 //   l10n_catalogue --out DIR --site HOST [--strict] en.json xx.json ...
 //
 // A file holds one member per key. A text key's value is a non-empty string; "{site}" in it stands for
-// the service web site's host name, filled in here. A formatting operation's value is a template whose
-// "{parameter}" marks take the operation's arguments; channelsCount is an object of plural forms
-// (zero, one, two, few, many, other; other is required). The build fails on an unknown key, an empty
-// text, an unknown mark or a malformed value in any language, and on a missing key in English; a key
-// missing in another language fails only with --strict and otherwise takes the English text.
+// the service web site's host name, filled in here; a text whose English text names the site must name
+// it too. A formatting operation's value is a template whose "{parameter}" marks take the operation's
+// arguments; channelsCount is an object of plural forms (zero, one, two, few, many, other; other is
+// required), each of which shows {count}, except a zero, one or two form that stands for that one
+// number alone in its language and may spell it out. The build fails on an unknown key, an empty text,
+// an unknown mark, a mark left out or a malformed value in any language, and on a missing key in
+// English; a key missing in another language fails only with --strict and otherwise takes the English
+// text.
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +52,16 @@ const std::vector<OperationSpec> kOperations = {
 };
 
 const std::vector<std::string> kCategories = {"zero", "one", "two", "few", "many", "other"};
+
+// The plural choice takes an exact 0, 1 or 2 form first, then the form of the number's CLDR category.
+// A zero, one or two form may therefore leave out the count, except where its category also holds
+// other whole numbers: French "one" holds 0 and 1, Icelandic "one" 1, 21, 31, 101 …
+bool formMayOmitCount(const std::string& language, const std::string& category)
+{
+    if (category != "zero" && category != "one" && category != "two")
+        return false;
+    return !(category == "one" && (language == "fr" || language == "is"));
+}
 
 const std::set<std::string> kCppKeywords = {
     "alignas", "alignof", "and", "asm", "auto", "bool", "break", "case", "catch", "char", "class",
@@ -177,7 +190,8 @@ const OperationSpec* operationNamed(const std::string& key)
     return nullptr;
 }
 
-Operation readOperation(const OperationSpec& spec, const Json& value, const std::string& where)
+Operation readOperation(const OperationSpec& spec, const Json& value, const std::string& language,
+                        const std::string& where)
 {
     Operation op;
     if (spec.plural) {
@@ -190,6 +204,9 @@ Operation readOperation(const OperationSpec& spec, const Json& value, const std:
             if (!form.is_string() || form.get<std::string>().empty())
                 fail(formWhere + ": a form must be a non-empty text");
             op.forms[category] = parseTemplate(form.get<std::string>(), spec.parameters, formWhere);
+            if (argumentsOf(op.forms[category]).size() != spec.parameters.size() &&
+                !formMayOmitCount(language, category))
+                fail(formWhere + ": the form must show {" + spec.parameters.front() + "}");
         }
         if (!op.forms.count("other"))
             fail(where + ": the other form is required");
@@ -291,12 +308,18 @@ int run(int argc, char** argv)
             fail(files.front().string() + ": lacks the operation " + op.name);
 
     const std::vector<std::string> siteMark = {"site"};
-    auto readText = [&](const Json& value, const std::string& where) {
+    auto namesSite = [&](const std::string& text) {
+        return text.find("{site}") != std::string::npos;
+    };
+    auto readText = [&](const Json& value, const std::string& key, const std::string& where) {
         if (!value.is_string() || value.get<std::string>().empty())
             fail(where + ": must be a non-empty text");
+        const std::string source = value.get<std::string>();
         std::u16string text;
-        for (const auto& piece : parseTemplate(value.get<std::string>(), siteMark, where))
+        for (const auto& piece : parseTemplate(source, siteMark, where))
             text += piece.argument < 0 ? piece.text : toUtf16(site, where);
+        if (english[key].is_string() && namesSite(english[key].get<std::string>()) && !namesSite(source))
+            fail(where + ": the text must name {site} as the English one does");
         return text;
     };
 
@@ -318,7 +341,7 @@ int run(int argc, char** argv)
             const std::string& key = textKeys[k];
             const std::string where = file.string() + ": " + key;
             if (doc.contains(key)) {
-                lang.texts.push_back(readText(doc[key], where));
+                lang.texts.push_back(readText(doc[key], key, where));
             } else if (strict || !base) {
                 fail(where + ": missing");
             } else {
@@ -330,7 +353,7 @@ int run(int argc, char** argv)
             const auto& spec = kOperations[o];
             const std::string where = file.string() + ": " + spec.name;
             if (doc.contains(spec.name)) {
-                lang.operations.push_back(readOperation(spec, doc[spec.name], where));
+                lang.operations.push_back(readOperation(spec, doc[spec.name], lang.code, where));
             } else if (strict || !base) {
                 fail(where + ": missing");
             } else {

@@ -113,11 +113,18 @@ bool anyMatches(const QString& name, const WordList& words)
 
 }  // namespace
 
+QRegularExpression namePattern(const QString& pattern, QRegularExpression::PatternOptions extra)
+{
+    QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
+    re.optimize();
+    return re;
+}
+
 namespace category_detail {
 
 QString words(const QString& name)
 {
-    static const QRegularExpression separators(QStringLiteral("[_|/\\[\\]():-]+"));
+    static const QRegularExpression separators = namePattern(QStringLiteral("[_|/\\[\\]():-]+"));
     return name.toLower().replace(separators, QStringLiteral(" "));
 }
 
@@ -145,7 +152,7 @@ bool adultCategory(const QString& name)
     if (w.contains(QLatin1String("adult swim")))
         return false;
     // \z, not $: the name must not count as ended before a final newline.
-    static const QRegularExpression adult(
+    static const QRegularExpression adult = namePattern(
         QString::fromUtf8("(^|[^a-z0-9åäö])(adults?|xxx|porn\\w*|eroti\\w*|vuxen\\w*|nsfw)([^a-z0-9åäö]|\\z)|18\\s*\\+"),
         QRegularExpression::CaseInsensitiveOption);
     return adult.match(w).hasMatch();
@@ -168,7 +175,7 @@ int categoryRank(const QString& name, const QString& country, const std::optiona
     if (category_detail::isCountryName(name, country))
         return -1;
     const bool live = kind && *kind == QLatin1String("live");
-    static const QRegularExpression twentyFourSeven(QStringLiteral("24\\s*[/|:\\-]?\\s*7"));
+    static const QRegularExpression twentyFourSeven = namePattern(QStringLiteral("24\\s*[/|:\\-]?\\s*7"));
     if (live && twentyFourSeven.match(name).hasMatch())
         return 90;
     if (live && country == QLatin1String("SE") && anyMatches(name, swedishSportWords()))

@@ -4,6 +4,7 @@
 // All pure and synchronous.
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,13 @@
 #include <string_view>
 
 namespace nuvaro {
+
+// Builds a pattern that is matched against a category or title name (optimised, with the extra
+// options). Every such pattern reads the name as Unicode text: \s is any white space (a no-break
+// or ideographic space is a blank like any other) and \w, \d and \b are Unicode-aware too, so a
+// pattern that means ASCII only spells it out ([0-9], explicit ASCII boundaries).
+QRegularExpression namePattern(const QString& pattern,
+                               QRegularExpression::PatternOptions extra = QRegularExpression::NoPatternOption);
 
 bool adultCategory(const QString& name);
 int categoryRank(const QString& name, const QString& country, const std::optional<QString>& kind);

@@ -1,5 +1,6 @@
 #include "data/title_key.h"
 
+#include "data/category_policy.h"
 #include "data/library_store.h"
 
 #include <QRegularExpression>
@@ -12,24 +13,17 @@ namespace {
 // The patterns are compiled once per thread that matches titles (the import pipeline runs on
 // workers), so no compiled pattern is ever shared between threads.
 struct TitlePatterns {
-    // \s as any Unicode white space; digits spelled out so that only 0–9 count.
-    QRegularExpression year{QStringLiteral("[\\(\\[]\\s*((?:19|20)[0-9]{2})\\s*[\\)\\]]"),
-                            QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression brackets{QStringLiteral("\\[[^\\]]*\\]|\\([^)]*\\)")};
-    QRegularExpression prefix{QStringLiteral("^\\s*[a-z]{2,3}\\s*[-|:]\\s+"),
-                              QRegularExpression::UseUnicodePropertiesOption};
-    // Without Unicode properties \b is the ASCII word boundary: a tag next to "é" still counts
-    // as a whole word, a tag inside an ASCII word does not.
-    QRegularExpression tags{QStringLiteral(
-        "\\b(4k|uhd|fhd|hd|sd|hdr|hdr10|dv|2160p|1080p|720p|480p|x265|hevc|h265|multi[ -]?sub|"
-        "multi[ -]?audio|dubbed|subbed|sub|dual)\\b")};
-    QRegularExpression separators{QStringLiteral("[^\\p{L}\\p{N}]+")};
-
-    TitlePatterns()
-    {
-        for (QRegularExpression* p : {&year, &brackets, &prefix, &tags, &separators})
-            p->optimize();
-    }
+    // Built as name patterns: \s is any Unicode white space; digits are spelled out so that only
+    // 0–9 count.
+    QRegularExpression year = namePattern(QStringLiteral("[\\(\\[]\\s*((?:19|20)[0-9]{2})\\s*[\\)\\]]"));
+    QRegularExpression brackets = namePattern(QStringLiteral("\\[[^\\]]*\\]|\\([^)]*\\)"));
+    QRegularExpression prefix = namePattern(QStringLiteral("^\\s*[a-z]{2,3}\\s*[-|:]\\s+"));
+    // Whole words by the ASCII word boundary, spelled out: a tag next to "é" still counts as a
+    // whole word, a tag inside an ASCII word does not.
+    QRegularExpression tags = namePattern(QStringLiteral(
+        "(?<![A-Za-z0-9_])(4k|uhd|fhd|hd|sd|hdr|hdr10|dv|2160p|1080p|720p|480p|x265|hevc|h265|multi[ -]?sub|"
+        "multi[ -]?audio|dubbed|subbed|sub|dual)(?![A-Za-z0-9_])"));
+    QRegularExpression separators = namePattern(QStringLiteral("[^\\p{L}\\p{N}]+"));
 };
 
 const TitlePatterns& patterns()

@@ -1,10 +1,15 @@
 #pragma once
-// The protected key store on this desktop: named text items in the user's default Secret
-// Service collection (gnome-keyring, KWallet…) through libsecret.
+// The protected key store on this desktop: named text items in the user's Secret Service
+// collections (gnome-keyring, KWallet…) through libsecret.
 //
-// The calls block on D-Bus: run them on a worker thread. A locked collection, a service that
-// cannot be reached and any failing call throw KeyStoreError; read answers "no item" only when
-// the unlocked default collection holds no item of that name.
+// An item is looked up in every collection, the default one first, so that a user who changes the
+// default keyring keeps the items of the old one; an item is replaced where it lies, and a new one
+// goes to the default collection.
+//
+// The calls block on D-Bus: run them on a worker thread. An item in a locked collection, a locked
+// default collection, a service that cannot be reached and any failing call throw KeyStoreError;
+// read answers "no item" only when no collection holds an item of that name and the default
+// collection is unlocked.
 
 #include <QObject>
 #include <QString>
@@ -28,7 +33,7 @@ public:
     std::optional<QString> read(const QString& name);
     // Stores the text under the name, replacing an earlier value.
     void write(const QString& name, const QString& text);
-    // Removes the item; nothing when there is none.
+    // Removes the item from every collection; nothing when there is none.
     void remove(const QString& name);
 };
 

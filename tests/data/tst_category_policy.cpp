@@ -11,6 +11,8 @@ class TestCategoryPolicy : public QObject {
 private slots:
     void adult_data();
     void adult();
+    void unicodeSpaces_data();
+    void unicodeSpaces();
     void wordsAndMatches();
     void rank_data();
     void rank();
@@ -49,6 +51,32 @@ void TestCategoryPolicy::adult()
     QFETCH(QString, name);
     QFETCH(bool, adult);
     QCOMPARE(adultCategory(name), adult);
+}
+
+void TestCategoryPolicy::unicodeSpaces_data()
+{
+    QTest::addColumn<QString>("space");
+    const std::pair<const char*, char16_t> spaces[] = {
+        {"tab", u'\t'},          {"no-break space", u'\u00a0'}, {"ogham space", u'\u1680'},
+        {"en quad", u'\u2000'},  {"em space", u'\u2003'},       {"thin space", u'\u2009'},
+        {"hair space", u'\u200a'}, {"line separator", u'\u2028'}, {"narrow no-break space", u'\u202f'},
+        {"medium mathematical space", u'\u205f'}, {"ideographic space", u'\u3000'},
+    };
+    for (const auto& [row, ch] : spaces)
+        QTest::newRow(row) << QString(QChar(ch));
+}
+
+// Every blank of a name pattern is any white space, not only the ASCII ones.
+void TestCategoryPolicy::unicodeSpaces()
+{
+    QFETCH(QString, space);
+    QVERIFY(adultCategory("Kids 18" + space + "+"));
+    QVERIFY(adultCategory("18" + space + space + "+ Movies"));
+    QCOMPARE(categoryRank("Kids 18" + space + "+", "SE", QString("vod")), 99);
+    QCOMPARE(categoryRank("24" + space + "/" + space + "7 Series", "SE", QString("live")), 90);
+    QCOMPARE(categoryRank("24" + space + "7 Kids", "SE", QString("live")), 90);
+    // A blank alone does not make a name adult.
+    QVERIFY(!adultCategory("Kids 18" + space + "Sport"));
 }
 
 void TestCategoryPolicy::wordsAndMatches()

@@ -12,6 +12,8 @@ class TestTitleKey : public QObject {
 private slots:
     void keys_data();
     void keys();
+    void unicodeSpaces_data();
+    void unicodeSpaces();
     void sameTitleAcrossProviders();
     void usableFromSeveralThreads();
     void siblingFromTheLibrary();
@@ -98,6 +100,27 @@ void TestTitleKey::keys()
     const TitleKey result = titleKey(name);
     QCOMPARE(result.key, key);
     QCOMPARE(result.year, year ? std::optional<int>(year) : std::nullopt);
+}
+
+void TestTitleKey::unicodeSpaces_data()
+{
+    QTest::addColumn<QString>("space");
+    const std::pair<const char*, char16_t> spaces[] = {
+        {"tab", u'\t'},           {"no-break space", u'\u00a0'}, {"en quad", u'\u2000'},
+        {"thin space", u'\u2009'}, {"narrow no-break space", u'\u202f'}, {"ideographic space", u'\u3000'},
+    };
+    for (const auto& [row, ch] : spaces)
+        QTest::newRow(row) << QString(QChar(ch));
+}
+
+// The blanks of the year tag and of the language prefix are any white space.
+void TestTitleKey::unicodeSpaces()
+{
+    QFETCH(QString, space);
+    QCOMPARE(titleKey("EN -" + space + "Film (" + space + "2010" + space + ")"), (TitleKey{"film", 2010}));
+    QCOMPARE(titleKey(space + "sv:" + space + space + "Film [2011]"), (TitleKey{"film", 2011}));
+    // Tags beside such a blank are still whole words.
+    QCOMPARE(titleKey("Film" + space + "HD" + space + "MULTI SUB"), (TitleKey{"film", std::nullopt}));
 }
 
 void TestTitleKey::sameTitleAcrossProviders()

@@ -2,10 +2,11 @@
 // word-for-word rendering, no text left in English, names kept in Latin letters and each language's
 // typography. The source files are read as written (a key missing there would silently show English
 // in the compiled table); the telling rows are read through the compiled tables the screens use.
-// A language whose file still lacks keys is checked as far as it goes and then skipped.
+// A language whose file lacks a key fails.
 
 #include "l10n/app_localizations.h"
 #include "l10n/catalogue.h"
+#include "l10n/plural_rules.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -45,16 +46,6 @@ QStringList missingKeys(const QJsonObject& table, const QJsonObject& english)
         if (!table.contains(it.key()))
             missing << it.key();
     return missing;
-}
-
-void skipIfIncomplete(const QString& language, const QJsonObject& table, const QJsonObject& english)
-{
-    const QStringList missing = missingKeys(table, english);
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(u"%1 still lacks %2 of %3 texts (first: %4)"_qs.arg(language)
-                             .arg(missing.size())
-                             .arg(english.size())
-                             .arg(missing.first())));
 }
 
 QSet<QString> marks(const QString& text)
@@ -132,20 +123,39 @@ void TestTranslations::tableIsComplete()
         if (!english_.contains(it.key()))
             extra << it.key();
     QVERIFY2(extra.isEmpty(), qPrintable(u"not English keys: "_qs + extra.join(u", "_qs)));
+    const QStringList missing = missingKeys(table, english_);
+    QVERIFY2(missing.isEmpty(), qPrintable(u"%1 lacks %2 of %3 keys: %4"_qs.arg(language)
+                                               .arg(missing.size())
+                                               .arg(english_.size())
+                                               .arg(missing.join(u", "_qs))));
 
     for (auto it = table.begin(); it != table.end(); ++it) {
         const QString& key = it.key();
         const QJsonValue englishValue = english_.value(key);
         const QString where = language + u": "_qs + key;
         if (englishValue.isObject()) {
-            // Plural forms: "other" is the one form every language needs; the count is the only mark.
+            // Plural forms: "other" is the one form every language needs; the count is the only mark,
+            // and every form shows it unless the form stands for one number alone (a zero, one or two
+            // form whose category holds no other whole number), which it may spell out.
             QVERIFY2(it.value().isObject(), qPrintable(where));
             const QJsonObject forms = it.value().toObject();
             QVERIFY2(forms.contains(u"other"_qs), qPrintable(where));
+            static const QHash<QString, std::pair<l10n::PluralCategory, int>> exact = {
+                {u"zero"_qs, {l10n::PluralCategory::zero, 0}},
+                {u"one"_qs, {l10n::PluralCategory::one, 1}},
+                {u"two"_qs, {l10n::PluralCategory::two, 2}}};
             for (auto form = forms.begin(); form != forms.end(); ++form) {
                 const QString text = form.value().toString();
-                QVERIFY2(!text.trimmed().isEmpty(), qPrintable(where + u" "_qs + form.key()));
-                QVERIFY2(marks(text).subtract({u"{count}"_qs}).isEmpty(), qPrintable(where + u" "_qs + form.key()));
+                const QString formWhere = where + u" "_qs + form.key();
+                QVERIFY2(!text.trimmed().isEmpty(), qPrintable(formWhere));
+                QVERIFY2(marks(text).subtract({u"{count}"_qs}).isEmpty(), qPrintable(formWhere));
+                if (marks(text).contains(u"{count}"_qs))
+                    continue;
+                QVERIFY2(exact.contains(form.key()), qPrintable(formWhere + u" does not show the count"_qs));
+                const auto [category, number] = exact.value(form.key());
+                for (int n = 0; n <= 10'000; ++n)
+                    if (n != number && l10n::cardinalCategory(language, n) == category)
+                        QFAIL(qPrintable(u"%1 does not show the count, yet also serves %2"_qs.arg(formWhere).arg(n)));
             }
             continue;
         }
@@ -156,7 +166,6 @@ void TestTranslations::tableIsComplete()
         if (marks(text) != marks(englishValue.toString()))
             QFAIL(qPrintable(u"%1: marks of \"%2\" differ from English"_qs.arg(where, text)));
     }
-    skipIfIncomplete(language, table, english_);
 }
 
 void TestTranslations::tellingRows_data()
@@ -184,8 +193,7 @@ void TestTranslations::tellingRows()
     QFETCH(QJsonObject, row);
     QVERIFY2(kLanguages.contains(language), qPrintable(language));
     QVERIFY2(english_.contains(key), qPrintable(key));
-    if (!languageFile(language).contains(key))
-        QSKIP(qPrintable(u"%1 has no text for %2 yet"_qs.arg(language, key)));
+    QVERIFY2(languageFile(language).contains(key), qPrintable(u"%1 has no text for %2"_qs.arg(language, key)));
 
     const auto table = lookupAppLocalizations(language);
     QString actual;
@@ -245,7 +253,6 @@ void TestTranslations::noTextLeftInEnglish()
     }
     same.sort();
     QVERIFY2(same.isEmpty(), qPrintable(u"left as in English: "_qs + same.join(u", "_qs)));
-    skipIfIncomplete(language, table, english_);
 }
 
 void TestTranslations::latinNamesKept()
@@ -272,7 +279,6 @@ void TestTranslations::latinNamesKept()
         }
     }
     QVERIFY2(lost.isEmpty(), qPrintable(lost.join(u"; "_qs)));
-    skipIfIncomplete(language, table, english_);
 }
 
 void TestTranslations::typography()
@@ -284,6 +290,9 @@ void TestTranslations::typography()
     // question mark.
     static const QRegularExpression halfWidthBesideHan(u"\\p{Han}[,.?!:;()]|[,.?!:;()]\\p{Han}"_qs);
     static const QRegularExpression latinPunctuationInArabic(u"[,;?]"_qs);
+    // French: a no-break space before ? : ! ; and inside « », and the typographic apostrophe.
+    static const QRegularExpression frenchBreakBeforeMark(u"(?:^|[^\\x{00a0}])[?:!;]"_qs);
+    static const QRegularExpression frenchBreakInQuotes(u"«(?!\\x{00a0})|(?<!\\x{00a0})»"_qs);
 
     const QJsonObject table = languageFile(language);
     const QHash<QString, QString> texts = constantTexts(table, english_);
@@ -305,10 +314,17 @@ void TestTranslations::typography()
             faults << key + u": half-width punctuation"_qs;
         if (language == u"ar" && latinPunctuationInArabic.match(text).hasMatch())
             faults << key + u": Latin punctuation"_qs;
+        if (language == u"fr") {
+            if (text.contains(u'\''))
+                faults << key + u": straight apostrophe"_qs;
+            if (frenchBreakBeforeMark.match(text).hasMatch())
+                faults << key + u": no no-break space before ? : ! ;"_qs;
+            if (frenchBreakInQuotes.match(text).hasMatch())
+                faults << key + u": no no-break space inside « »"_qs;
+        }
     }
     faults.sort();
     QVERIFY2(faults.isEmpty(), qPrintable(language + u": "_qs + faults.join(u"; "_qs)));
-    skipIfIncomplete(language, table, english_);
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)
