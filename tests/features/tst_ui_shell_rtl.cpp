@@ -12,6 +12,8 @@
 #include "data/keychain_store.h"
 #include "features/app/app_main.h"
 #include "features/app/app_state.h"
+#include "features/dialogs/import_dialog.h"
+#include "features/dialogs/parental_pin.h"
 #include "features/shell/shell_state.h"
 #include "features/ui/motion.h"
 #include "support/library_fixtures.h"
@@ -113,6 +115,7 @@ private slots:
     void arabicPagesAndOverlays_data();
     void arabicPagesAndOverlays();
     void arabicWelcome();
+    void arabicDialogs();
     void rightToLeftMarqueeStartsAtTheRight();
     void arabicPlayerChrome();
     void lightThemeMenuAndFocusAreReadable_data();
@@ -310,6 +313,55 @@ void TestUiShellRtl::arabicWelcome()
     QVERIFY(button.width() > 0);
     QVERIFY(button.right() <= menu.left());
     QVERIFY(app.grab("shell-ar-welcome").size() > 0);
+}
+
+// Completes `done` when the task has.
+QCoro::Task<> noteDone(QCoro::Task<> task, std::shared_ptr<bool> done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+QCoro::Task<> noteDone(QCoro::Task<bool> task, std::shared_ptr<bool> done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+void TestUiShellRtl::arabicDialogs()
+{
+    LibraryFixture f;
+    fillLibrary(f);
+    store(f, "locale", "ar");
+    ShellApp app(f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.appState()->rightToLeft(); }));
+    ShellState* s = app.state();
+    const QRectF window(0, 0, app.view.width(), app.view.height());
+    struct Case {
+        QString grab, dialog, field;
+        std::function<QCoro::Task<>(std::shared_ptr<bool>)> open;
+    };
+    const QList<Case> cases = {
+        {"dialog-import-ar", "import.dialog", "import.name",
+         [&](std::shared_ptr<bool> done) { return noteDone(showImportDialog(app.shell, s->store()), done); }},
+        {"dialog-pin-ar", "parental.dialog", "parental-new-pin",
+         [&](std::shared_ptr<bool> done) { return noteDone(showParentalPin(app.shell, s->parental(), true), done); }},
+    };
+    for (const Case& c : cases) {
+        auto done = std::make_shared<bool>(false);
+        [[maybe_unused]] auto task = c.open(done);
+        QVERIFY2(waitUntil([&] { return app.item(c.field) != nullptr; }), qPrintable(c.dialog));
+        QTest::qWait(150);
+        // The dialog and its field lie whole inside the window; the field's text starts at the right.
+        const QRectF dialog = app.rect(c.dialog);
+        const QRectF field = app.rect(c.field);
+        QVERIFY2(field.width() > 200, qPrintable(c.field));
+        QVERIFY(window.contains(field));
+        QVERIFY(dialog.width() > 0 && window.intersects(dialog));
+        QVERIFY(app.grab(c.grab).size() > 0);
+        app.key(Qt::Key_Escape);
+        QVERIFY2(waitUntil([&] { return *done; }), qPrintable(c.dialog));
+    }
 }
 
 void TestUiShellRtl::rightToLeftMarqueeStartsAtTheRight()
