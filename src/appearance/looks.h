@@ -6,6 +6,7 @@
 #include "appearance/color_scheme.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QQmlEngine>
 
@@ -42,17 +43,28 @@ private:
 inline bool tvLook() { return DeviceLook::instance()->tvLook(); }
 inline bool touchLook() { return !tvLook(); }
 
-// The panel colours of one look, derived from a colour scheme.
+// The panel colours of one look, derived from a colour scheme. The TV look's fixed focus
+// colours (a white fill with black content) hold in the dark brightness; in the light one, where
+// they would not stand out from the near-white surfaces, the scheme's primary and on-primary
+// colours take their place (the contrast rule of contrast.h).
 struct PanelLook {
     bool tv = true;
     ColorScheme scheme;
 
     QColor panel() const;
     QColor focusFill() const;
+    // Text and icons on the focus fill.
+    QColor onFocus() const;
+    // Marks in the scheme's primary colour (a channel's stand-in mark) on the focus fill.
+    QColor onFocusAccent() const;
     QColor row() const;
     QColor onFocusMuted() const;
     QColor edge() const;
     QColor muted() const;
+
+    // The light surfaces that the TV look's colours are read against: the canvas, a card and the
+    // side menu's panel over it, and the scheme's surface.
+    static QList<QColor> lightSurfaces(const ColorScheme& scheme);
 };
 
 }  // namespace nuvaro

@@ -1,5 +1,6 @@
 #include "appearance/theme.h"
 
+#include "appearance/contrast.h"
 #include "appearance/looks.h"
 #include "features/ui/motion.h"
 
@@ -29,7 +30,7 @@ BroviaTheme broviaTheme(AppPalette palette, bool dark, bool tv)
     const QColor darkBackground = appPalette::darkBackground(palette);
     const ColorScheme s = ColorScheme::fromSeed(accent, dark);
     theme.scheme = s;
-    const QColor surfaceBase = dark ? QColor::fromRgba(0xFF0A101E) : QColor(Qt::white);
+    const QColor surfaceBase = dark ? QColor::fromRgba(darkSurfaceBaseRgb) : QColor(Qt::white);
     const QColor line = dark ? withOpacity(Qt::white, 0.14) : withOpacity(s.outline, 0.3);
     const PanelLook look{tv, s};
 
@@ -73,9 +74,10 @@ BroviaTheme broviaTheme(AppPalette palette, bool dark, bool tv)
     set(R::DarkBackground, darkBackground);
     set(R::SurfaceBase, surfaceBase);
     set(R::Line, line);
-    set(R::Canvas, dark ? darkBackground : QColor::fromRgba(0xFFF3F6F8));
+    const QColor canvas = dark ? darkBackground : QColor::fromRgba(lightCanvasRgb);
+    set(R::Canvas, canvas);
     set(R::AppBar, withOpacity(surfaceBase, 0.45));
-    set(R::Card, withOpacity(surfaceBase, dark ? 0.72 : 0.86));
+    set(R::Card, withOpacity(surfaceBase, dark ? 0.72 : lightCardOpacity));
     set(R::Field, withOpacity(surfaceBase, dark ? 0.72 : 0.88));
     set(R::FieldFocusBorder, s.primary);
     set(R::FilledFocus, lerpColor(accent, QColor(Qt::black), 0.62));
@@ -94,6 +96,22 @@ BroviaTheme broviaTheme(AppPalette palette, bool dark, bool tv)
     set(R::OnFocusMuted, look.onFocusMuted());
     set(R::Edge, look.edge());
     set(R::Muted, look.muted());
+    set(R::OnFocus, look.onFocus());
+    set(R::OnFocusAccent, look.onFocusAccent());
+
+    // The side menu's labels keep their fixed colours where they read well against the menu's
+    // panel; in the light brightness the scheme's label and primary colours stand in.
+    const QColor menuText = QColor::fromRgba(menuTextRgb);
+    const QColor menuCurrent = QColor::fromRgba(menuCurrentRgb);
+    if (dark) {
+        set(R::MenuText, menuText);
+        set(R::MenuCurrent, menuCurrent);
+    } else {
+        const QList<QColor> menuPanel{contrast::over(withOpacity(s.surface, menuPanelOpacity), canvas)};
+        set(R::MenuText, contrast::readable(menuText, s.onSurfaceVariant, menuPanel, contrast::textMinimum));
+        set(R::MenuCurrent, contrast::readable(menuCurrent, s.primary, menuPanel, contrast::textMinimum));
+    }
+    set(R::MenuBar, QColor::fromRgba(menuBarRgb));
     return theme;
 }
 

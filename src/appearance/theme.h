@@ -74,10 +74,26 @@ enum class ThemeRole {
         OnFocusMuted,
         Edge,
         Muted,
+        OnFocus,
+        OnFocusAccent,
+        MenuText,
+        MenuCurrent,
+        MenuBar,
         Count
 };
 
 using ThemeColors = std::array<QColor, int(ThemeRole::Count)>;
+
+// The theme's fixed neutrals and the opacities of the surfaces the TV look is read against.
+inline constexpr QRgb darkSurfaceBaseRgb = 0xFF0A101Eu;
+inline constexpr QRgb lightCanvasRgb = 0xFFF3F6F8u;
+inline constexpr double lightCardOpacity = 0.86;
+// The side menu's panel: the scheme's surface at this opacity.
+inline constexpr double menuPanelOpacity = 0.55;
+// The side menu's fixed colours on the TV look: labels, the current page's label and its bar.
+inline constexpr QRgb menuTextRgb = 0xFFD4D8E0u;
+inline constexpr QRgb menuCurrentRgb = 0xFF7CB4FFu;
+inline constexpr QRgb menuBarRgb = 0xFF3B82F6u;
 
 // A complete theme of one palette and brightness.
 struct BroviaTheme {
@@ -168,6 +184,11 @@ class Theme : public QObject {
     Q_PROPERTY(QColor onFocusMuted READ onFocusMuted NOTIFY colorsChanged)
     Q_PROPERTY(QColor edge READ edge NOTIFY colorsChanged)
     Q_PROPERTY(QColor muted READ muted NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onFocus READ onFocus NOTIFY colorsChanged)
+    Q_PROPERTY(QColor onFocusAccent READ onFocusAccent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor menuText READ menuText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor menuCurrent READ menuCurrent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor menuBar READ menuBar NOTIFY colorsChanged)
 public:
     static Theme* instance();
     static Theme* create(QQmlEngine*, QJSEngine*);
@@ -247,6 +268,11 @@ public:
     QColor onFocusMuted() const { return current_[int(ThemeRole::OnFocusMuted)]; }
     QColor edge() const { return current_[int(ThemeRole::Edge)]; }
     QColor muted() const { return current_[int(ThemeRole::Muted)]; }
+    QColor onFocus() const { return current_[int(ThemeRole::OnFocus)]; }
+    QColor onFocusAccent() const { return current_[int(ThemeRole::OnFocusAccent)]; }
+    QColor menuText() const { return current_[int(ThemeRole::MenuText)]; }
+    QColor menuCurrent() const { return current_[int(ThemeRole::MenuCurrent)]; }
+    QColor menuBar() const { return current_[int(ThemeRole::MenuBar)]; }
 
 signals:
     void themeChanged();

@@ -172,6 +172,15 @@ void ThemeBackdrop::requestBake()
     watcher->setFuture(QtConcurrent::run([path, dark, ratio]() { return bakeBackdrop(path, dark, ratio); }));
 }
 
+void ThemeBackdrop::setMirrored(bool mirrored)
+{
+    if (mirrored == mirrored_)
+        return;
+    mirrored_ = mirrored;
+    update();  // the same bitmap, drawn the other way round
+    emit mirroredChanged();
+}
+
 QSGNode* ThemeBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     QQuickWindow* w = window();
@@ -195,6 +204,8 @@ QSGNode* ThemeBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
             bitmapDirty_ = false;
         }
         imageNode->setFiltering(QSGTexture::Linear);
+        imageNode->setTextureCoordinatesTransform(mirrored_ ? QSGImageNode::MirrorHorizontally
+                                                            : QSGImageNode::NoTransform);
         imageNode->setRect(boundingRect());
         return imageNode;
     }

@@ -3,7 +3,8 @@
 // under a veil that is strongest on the left, baked once into one 960-pixel-wide bitmap off the UI
 // thread. Until the first bake is done, and after a failed one, the palette's dark background
 // colour shows instead. A new bake starts only when the asset, the darkness or the aspect ratio
-// (at two decimals) changes; only the newest bake's bitmap is ever shown.
+// (at two decimals) changes; only the newest bake's bitmap is ever shown. In a right-to-left layout
+// the bitmap is drawn mirrored, so that the veil is strongest behind the menu on the right.
 
 #include "appearance/app_palette.h"
 
@@ -29,6 +30,7 @@ class ThemeBackdrop : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(int palette READ paletteIndex WRITE setPaletteIndex NOTIFY paletteChanged)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+    Q_PROPERTY(bool mirrored READ mirrored WRITE setMirrored NOTIFY mirroredChanged)
     Q_PROPERTY(QString bakeKey READ bakeKey NOTIFY bakeKeyChanged)
     Q_PROPERTY(QSize bitmapSize READ bitmapSize NOTIFY bitmapChanged)
     Q_PROPERTY(int bakesStarted READ bakesStarted NOTIFY bakeKeyChanged)
@@ -42,6 +44,8 @@ public:
     AppPalette palette() const { return palette_; }
     bool dark() const { return dark_; }
     void setDark(bool dark);
+    bool mirrored() const { return mirrored_; }
+    void setMirrored(bool mirrored);
     QString bakeKey() const { return key_; }
     QSize bitmapSize() const { return bitmap_.size(); }
     bool hasBitmap() const { return !bitmap_.isNull(); }
@@ -53,6 +57,7 @@ public:
 signals:
     void paletteChanged();
     void darkChanged();
+    void mirroredChanged();
     void bakeKeyChanged();
     void bitmapChanged();
     // A bake finished and its result (a bitmap or none) is shown.
@@ -70,6 +75,7 @@ private:
 
     AppPalette palette_ = AppPalette::mint;
     bool dark_ = true;
+    bool mirrored_ = false;
     QString assetOverride_;
     QString key_;
     QImage bitmap_;

@@ -3,6 +3,7 @@
 
 #include "appearance/app_palette.h"
 #include "appearance/color_scheme.h"
+#include "appearance/contrast.h"
 #include "appearance/hct.h"
 #include "appearance/looks.h"
 #include "appearance/theme.h"
@@ -26,6 +27,11 @@ private slots:
     void schemeKeepsHueAndContrast();
     void themeComponentColours();
     void panelLookFocusFill();
+    void contrastRatios_data();
+    void contrastRatios();
+    void contrastRuleCountsEveryBackground();
+    void fixedColoursOfTheTvLook_data();
+    void fixedColoursOfTheTvLook();
     void backdropKeyAndSize_data();
     void backdropKeyAndSize();
     void bakePaintsPictureUnderVeil();
@@ -165,14 +171,108 @@ void TestAppearance::panelLookFocusFill()
     for (bool dark : {true, false}) {
         const ColorScheme s = ColorScheme::fromSeed(appPalette::accent(AppPalette::violet), dark);
         const PanelLook tv{true, s};
-        QCOMPARE(tv.focusFill(), QColor(Qt::white));
-        QCOMPARE(tv.onFocusMuted(), withOpacity(Qt::black, 0.54));
         QCOMPARE(tv.panel(), withOpacity(s.surface, 0.86));
         QCOMPARE(tv.row(), withOpacity(s.surfaceContainerHighest, 0.72));
+        QCOMPARE(tv.edge(), s.outlineVariant);
+        QCOMPARE(tv.muted(), s.onSurfaceVariant);
         const PanelLook touch{false, s};
         QCOMPARE(touch.focusFill(), withOpacity(s.onSurface, 0.14));
         QCOMPARE(touch.onFocusMuted(), s.onSurfaceVariant);
+        QCOMPARE(touch.onFocus(), s.onSurface);
     }
+    // White with black content on the dark brightness; on the light one a white fill would
+    // vanish on the near-white surfaces, so the scheme's primary and on-primary stand in.
+    const PanelLook dark{true, ColorScheme::fromSeed(appPalette::accent(AppPalette::violet), true)};
+    QCOMPARE(dark.focusFill(), QColor(Qt::white));
+    QCOMPARE(dark.onFocus(), QColor(Qt::black));
+    QCOMPARE(dark.onFocusMuted(), withOpacity(Qt::black, 0.54));
+    const PanelLook light{true, ColorScheme::fromSeed(appPalette::accent(AppPalette::violet), false)};
+    QCOMPARE(light.focusFill(), light.scheme.primary);
+    QCOMPARE(light.onFocus(), light.scheme.onPrimary);
+    QCOMPARE(light.onFocusMuted(), light.scheme.onPrimary);
+}
+
+void TestAppearance::contrastRatios_data()
+{
+    QTest::addColumn<QColor>("top");
+    QTest::addColumn<QColor>("below");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on white") << QColor(Qt::white) << QColor(Qt::white) << 1.0;
+    QTest::newRow("order does not matter") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    // Mid grey 0x777777 is the familiar 4.48:1 on white.
+    QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.478;
+    QTest::newRow("menu grey on white") << QColor::fromRgba(0xFFD4D8E0) << QColor(Qt::white) << 1.429;
+    // Half-transparent black over white reads as its blend (a mid grey).
+    QTest::newRow("black at half on white") << withOpacity(Qt::black, 0.5) << QColor(Qt::white) << 3.977;
+    // A translucent background is taken over white first.
+    QTest::newRow("black on clear") << QColor(Qt::black) << QColor(Qt::transparent) << 21.0;
+}
+
+void TestAppearance::contrastRatios()
+{
+    QFETCH(QColor, top);
+    QFETCH(QColor, below);
+    QFETCH(double, expected);
+    QVERIFY2(std::abs(contrast::ratio(top, below) - expected) < 0.01, qPrintable(QString::number(contrast::ratio(top, below))));
+    // The rule keeps a colour that reaches the ratio and replaces one that does not.
+    const QColor role(Qt::darkGreen);
+    QCOMPARE(contrast::readable(top, role, {below}, expected - 0.01), top);
+    QCOMPARE(contrast::readable(top, role, {below}, expected + 0.01), role);
+}
+
+void TestAppearance::contrastRuleCountsEveryBackground()
+{
+    // One background where the colour fails is enough to replace it.
+    const QColor role(Qt::darkGreen);
+    QCOMPARE(contrast::readable(Qt::white, role, {Qt::black, QColor(0x20, 0x20, 0x20)}, 3.0), QColor(Qt::white));
+    QCOMPARE(contrast::readable(Qt::white, role, {Qt::black, QColor(0xF3, 0xF6, 0xF8)}, 3.0), role);
+    QCOMPARE(contrast::lowestRatio(Qt::white, {Qt::black, Qt::white}), 1.0);
+}
+
+void TestAppearance::fixedColoursOfTheTvLook_data()
+{
+    QTest::addColumn<int>("palette");
+    for (AppPalette p : appPalette::all())
+        QTest::newRow(qPrintable(appPalette::name(p))) << int(p);
+}
+
+void TestAppearance::fixedColoursOfTheTvLook()
+{
+    QFETCH(int, palette);
+    const AppPalette p = AppPalette(palette);
+    using R = ThemeRole;
+    // Dark: exactly the fixed colours, whatever the palette.
+    const BroviaTheme dark = broviaTheme(p, true, true);
+    QCOMPARE(dark.color(R::FocusFill).rgba(), 0xFFFFFFFFu);
+    QCOMPARE(dark.color(R::OnFocus).rgba(), 0xFF000000u);
+    QCOMPARE(dark.color(R::OnFocusMuted), withOpacity(Qt::black, 0.54));
+    QCOMPARE(dark.color(R::OnFocusAccent), dark.scheme.primary);
+    QCOMPARE(dark.color(R::MenuText).rgba(), 0xFFD4D8E0u);
+    QCOMPARE(dark.color(R::MenuCurrent).rgba(), 0xFF7CB4FFu);
+    QCOMPARE(dark.color(R::MenuBar).rgba(), 0xFF3B82F6u);
+
+    // Light: text reaches 4.5:1 on what it sits on, the focus fill 3:1 against every surface
+    // around it; where a fixed colour fails the scheme's colour is used.
+    const BroviaTheme light = broviaTheme(p, false, true);
+    const ColorScheme& s = light.scheme;
+    const QList<QColor> surfaces = PanelLook::lightSurfaces(s);
+    const QColor canvas = light.color(R::Canvas);
+    const QColor menuPanel = contrast::over(withOpacity(s.surface, 0.55), canvas);
+    const QColor fill = light.color(R::FocusFill);
+    QVERIFY2(contrast::lowestRatio(fill, surfaces) >= contrast::fillMinimum, qPrintable(fill.name()));
+    QVERIFY(contrast::lowestRatio(fill, {canvas, menuPanel, contrast::over(light.color(R::Card), canvas)}) >= 3.0);
+    QCOMPARE(fill, s.primary);  // white never stands out from the light surfaces
+    QVERIFY(contrast::ratio(light.color(R::OnFocus), fill) >= contrast::textMinimum);
+    QVERIFY(contrast::ratio(light.color(R::OnFocusMuted), fill) >= contrast::textMinimum);
+    QVERIFY(contrast::ratio(light.color(R::OnFocusAccent), fill) >= contrast::fillMinimum);
+    QVERIFY(contrast::ratio(light.color(R::MenuText), menuPanel) >= contrast::textMinimum);
+    QVERIFY(contrast::ratio(light.color(R::MenuCurrent), menuPanel) >= contrast::textMinimum);
+    QCOMPARE(light.color(R::MenuText), s.onSurfaceVariant);
+    QCOMPARE(light.color(R::MenuCurrent), s.primary);
+    QCOMPARE(light.color(R::MenuBar).rgba(), 0xFF3B82F6u);  // a bar, not text: it stays
+    // The current page's label stays apart from the others.
+    QVERIFY(light.color(R::MenuCurrent) != light.color(R::MenuText));
 }
 
 void TestAppearance::backdropKeyAndSize_data()

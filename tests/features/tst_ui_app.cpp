@@ -235,8 +235,18 @@ void TestUiApp::arabicRunsRightToLeft()
     QCOMPARE(app.language(), QString("ar"));
     QVERIFY(app.state()->rightToLeft());
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    // The backdrop is drawn mirrored: its veil is strongest on the right, behind the menu.
+    auto* backdrop = qobject_cast<ThemeBackdrop*>(app.item("app.backdrop"));
+    QVERIFY(backdrop && backdrop->mirrored());
+    QVERIFY(QTest::qWaitForWindowExposed(&app.view));
+    QVERIFY(waitUntil([&] { return backdrop->hasBitmap(); }));
+    QTest::qWait(100);
+    const QImage grab = app.view.grabWindow();
+    QVERIFY(grab.save(test::artifactsDir() + "/app-ar-mint-dark.png"));
+    QVERIFY(QColor(grab.pixel(10, 600)).lightness() > QColor(grab.pixel(1270, 600)).lightness());
     nuvaro::test::runTask(app.state()->setLocale("en"));
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    QVERIFY(!backdrop->mirrored());
 }
 
 void TestUiApp::grabsInPalettesAndBrightnesses()

@@ -22,6 +22,7 @@ Item {
             anchors.fill: parent
             palette: Theme.palette
             dark: Theme.dark
+            mirrored: app.appState.rightToLeft
             Navigator {
                 id: navigator
                 objectName: "app.navigator"

@@ -7,6 +7,8 @@ import Nuvaro
 Item {
     id: logo
     property string address
+    // On a focused card: the mark takes the colour that stands out from the focus fill.
+    property bool focused: false
     readonly property string usableAddress: CommonUi.usableImageAddress(logo.address)
     readonly property bool showsPicture: picture.status === Image.Ready
     implicitWidth: 48
@@ -43,7 +45,7 @@ Item {
             visible: !logo.showsPicture
             name: "live_tv"
             size: 28
-            color: Theme.primary
+            color: logo.focused ? Theme.onFocusAccent : Theme.primary
         }
     }
 }

@@ -3,8 +3,9 @@ import QtQuick.Templates as T
 import Nuvaro
 
 // A row of the plain lists: a card holding a leading component, a title, a subtitle and a trailing
-// component built for the focused or unfocused state. The focused card turns white with black
-// text. The row (`row`) is the item that takes the focus.
+// component built for the focused or unfocused state. The focused card takes the TV look's focus
+// fill: white with black text on dark themes. Texts line up with the start edge of the layout.
+// The row (`row`) is the item that takes the focus.
 Item {
     id: tile
     property string title
@@ -27,7 +28,7 @@ Item {
         anchors.bottomMargin: 5
         implicitHeight: Math.max(72, content.implicitHeight + 24)
         radius: Theme.cardRadius
-        color: tile.focused ? "white" : Theme.card
+        color: tile.focused ? Theme.focusFill : Theme.card
 
         T.ItemDelegate {
             id: row
@@ -56,6 +57,8 @@ Item {
                 id: leadingLoader
                 sourceComponent: tile.leading
                 anchors.verticalCenter: parent.verticalCenter
+                // A leading component with a `focused` flag (the channel logo) follows the card.
+                onLoaded: if ("focused" in item) item.focused = Qt.binding(function() { return tile.focused })
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
@@ -64,20 +67,22 @@ Item {
                     objectName: "focusCardTile.title"
                     width: parent.width
                     text: tile.title
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     font.pixelSize: 16
-                    color: tile.focused ? "black" : Theme.onSurface
+                    color: tile.focused ? Theme.onFocus : Theme.onSurface
                 }
                 Text {
                     width: parent.width
                     text: tile.subtitle
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     font.pixelSize: 13
-                    color: tile.focused ? "black" : Theme.onSurfaceVariant
+                    color: tile.focused ? Theme.onFocus : Theme.onSurfaceVariant
                 }
             }
             Loader {

@@ -24,6 +24,8 @@ public:
     // The rectangle a page of the window's size covers at eased progress t (0: the source
     // rectangle, 1: the whole window).
     Q_INVOKABLE static QRectF growRect(const QRectF& from, qreal windowWidth, qreal windowHeight, qreal t);
+    // The text reads right to left: its first strong character is of a right-to-left script.
+    Q_INVOKABLE static bool rightToLeftText(const QString& text) { return text.isRightToLeft(); }
     // The ease-in-out cubic curve.
     Q_INVOKABLE static qreal easeInOutCubic(qreal x);
 };

@@ -51,6 +51,8 @@ FocusScope {
         objectName: "main-menu"
         width: st.menuHidden ? 0 : 220
         Behavior on width { NumberAnimation { duration: Motion.ms(480); easing.type: Easing.InOutCubic } }
+        // Anchored, so that a right-to-left layout puts the menu at the right and the page beside it.
+        anchors.left: parent.left
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         color: Theme.withAlpha(Theme.surface, 0.55)
@@ -74,7 +76,9 @@ FocusScope {
                 // Seam: the account's branding logo goes above this row, and its bottom line
                 // below the entries, once the branding exists.
                 Row {
-                    x: 20
+                    objectName: "shell.brand"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     height: 56
                     spacing: 10
                     Icon { name: "live_tv"; size: 30; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }

@@ -9,6 +9,8 @@ FocusTraversalGroup {
     id: column
     objectName: "shell.categories"
     required property ShellState shellState
+    // At the start edge of the page: the left, or the right in a right-to-left layout.
+    anchors.left: parent ? parent.left : undefined
     Component.onCompleted: column.shellState.categoryColumn = column
 
     ListView {
@@ -39,14 +41,14 @@ FocusTraversalGroup {
             Keys.onReturnPressed: clicked()
             background: Rectangle {
                 radius: 24
-                color: row.activeFocus ? "white" : row.selected ? Theme.withAlpha(Theme.primary, 0.18) : "transparent"
+                color: row.activeFocus ? Theme.focusFill : row.selected ? Theme.withAlpha(Theme.primary, 0.18) : "transparent"
             }
             leftPadding: 16
             rightPadding: 16
             contentItem: MarqueeText {
                 text: row.all ? L10n.t.allGroups : (row.group.length > 0 ? row.group : L10n.t.ungrouped)
                 active: row.activeFocus
-                color: row.activeFocus ? "black" : Theme.onSurface
+                color: row.activeFocus ? Theme.onFocus : Theme.onSurface
                 font.pixelSize: 15
             }
         }

@@ -35,6 +35,7 @@ Item {
             width: parent.width - 48
             anchors.verticalCenter: parent.verticalCenter
             text: header.title
+            horizontalAlignment: Text.AlignLeft
             color: Theme.onSurface
             font.pixelSize: 26
             font.bold: true

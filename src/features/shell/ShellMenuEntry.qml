@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Nuvaro
 
-// One entry of the side menu: the page's icon and title. Focused it is filled white with black
-// content; the current page's entry is light blue with a blue bar at its left edge.
+// One entry of the side menu: the page's icon and title. Focused it takes the TV look's focus fill
+// (white with black content on dark themes); the current page's entry is light blue with a blue
+// bar at its start edge (the left, the right in a right-to-left layout).
 T.ItemDelegate {
     id: entry
     required property int page
@@ -23,21 +24,24 @@ T.ItemDelegate {
     Keys.onEnterPressed: entry.shellState.navigate(entry.page, true)
     Keys.onReturnPressed: entry.shellState.navigate(entry.page, true)
 
-    readonly property color contentColor: entry.activeFocus ? "black"
-                                          : entry.current ? "#FF7CB4FF" : "#FFD4D8E0"
+    readonly property color contentColor: entry.activeFocus ? Theme.onFocus
+                                          : entry.current ? Theme.menuCurrent : Theme.menuText
     background: Rectangle {
         radius: 26
-        color: entry.activeFocus ? "white" : entry.hovered ? Theme.withAlpha("white", 0.08) : "transparent"
+        color: entry.activeFocus ? Theme.focusFill : entry.hovered ? Theme.withAlpha("white", 0.08) : "transparent"
         Rectangle {
+            objectName: "shell.menu.bar"
             visible: entry.current && !entry.activeFocus
+            anchors.left: parent.left
             width: 4
             height: parent.height - 16
             anchors.verticalCenter: parent.verticalCenter
-            color: "#FF3B82F6"
+            color: Theme.menuBar
         }
     }
     contentItem: Row {
         leftPadding: 16
+        rightPadding: 16
         spacing: 14
         Icon {
             name: entry.icons[entry.page]
@@ -50,6 +54,7 @@ T.ItemDelegate {
             font.pixelSize: 16
             elide: Text.ElideRight
             width: 140
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
         }
