@@ -143,6 +143,16 @@ std::optional<QString> MediaMetadata::image(const Json& value)
     return cleaned;
 }
 
+const std::vector<std::string_view>& MediaMetadata::mapKeys()
+{
+    static const std::vector<std::string_view> keys = {
+        "rating", "rating_5based", "releasedate", "releaseDate", "release_date", "year", "minutes", "runtime",
+        "duration", "duration_secs", "detail_version", "fetched_at", "plot", "description", "cast", "actors",
+        "director", "genre", "poster", "movie_image", "cover", "stream_icon", "backdrop", "backdrop_path",
+    };
+    return keys;
+}
+
 MediaMetadata MediaMetadata::fromMap(const Json& map)
 {
     if (!map.is_object())

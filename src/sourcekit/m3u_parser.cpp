@@ -427,10 +427,13 @@ private:
     void directive(std::string_view s)
     {
         if (startsWith(s, "#EXTM3U")) {
-            header_.clear();
-            scanAttributes(s, header_, keys_);
+            TextMap header;
+            scanAttributes(s, header, keys_);
+            header_ = header.isEmpty() ? nullptr : std::make_shared<const TextMap>(std::move(header));
         } else if (startsWith(s, "#EXTINF:")) {
-            attributes_.assign(header_, 8);
+            // Every entry reads the header's attributes through one shared copy: a long header
+            // line costs its memory once, not once an entry.
+            attributes_.setBase(header_);
             scanAttributes(s, attributes_, keys_);
             headers_.clear();
             drm_.clear();
@@ -540,7 +543,7 @@ private:
     }
 
     KeyCache keys_;
-    TextMap header_;
+    std::shared_ptr<const TextMap> header_;
     TextMap attributes_;
     TextMap headers_;
     TextMap drm_;
