@@ -132,7 +132,9 @@ std::optional<QString> MediaMetadata::image(const Json& value)
     auto cleaned = text(value, kImageMaxLength);
     if (!cleaned)
         return std::nullopt;
-    const QUrl url(*cleaned, QUrl::StrictMode);
+    // Read as every other address is: raw spaces, "|", braces and the like are common in
+    // provider picture paths and are no reason to drop the picture.
+    const QUrl url(*cleaned, QUrl::TolerantMode);
     if (!url.isValid())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
