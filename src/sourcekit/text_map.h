@@ -50,15 +50,15 @@ public:
     }
 
     // Sets a key; an existing key keeps its place and takes the new value.
-    void set(const QString& key, const QString& value)
+    void set(QString key, QString value)
     {
         if (QString* own = findOwn(key)) {
-            *own = value;
+            *own = std::move(value);
             return;
         }
         if (base_ && base_->findOwn(key))
             ++shadowed_;
-        items_.emplace_back(key, value);
+        items_.emplace_back(std::move(key), std::move(value));
         if (!index_.isEmpty())
             index_.insert(items_.back().first, qsizetype(items_.size() - 1));
         else if (items_.size() > indexAfter)
