@@ -176,8 +176,89 @@ int xtreamDecode500k(const Options& options)
     return ids == list.size() ? 0 : 1;
 }
 
+// Hostile inputs: a playlist whose header line is as long as a line may be, made of 170,000
+// short attributes (every one of the 54,872 three-character keys, then again from the first) that
+// reach every one of the 1,000 entries after it, read and mapped to library entries as an import
+// does; and an Xtream list whose first object repeats each of 100,000 keys, decoded object by
+// object.
+int m3uHostileAttributes(const Options&)
+{
+    const QString name = QStringLiteral("m3u-hostile-attributes");
+    static const char keyChars[] = "abcdefghijklmnopqrstuvwxyz0123456789_-";
+    auto key = [](int i) {
+        i %= 38 * 38 * 38;
+        const char bytes[] = {keyChars[i % 38], keyChars[(i / 38) % 38], keyChars[i / (38 * 38)]};
+        return QByteArray(bytes, 3);
+    };
+    constexpr int attributes = 170'000;
+    constexpr int entries = 1'000;
+
+    QByteArray playlist = "#EXTM3U";
+    playlist.reserve(attributes * 6 + entries * 120);
+    for (int i = 0; i < attributes; ++i)
+        playlist += ' ' + key(i) + "=1";
+    playlist += '\n';
+    const qsizetype headerLine = playlist.size() - 1;
+    for (int i = 0; i < entries; ++i)
+        playlist += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\" group-title=\"G\",Channel " + QByteArray::number(i)
+            + "\nhttp://line.example.net/live/u/p/" + QByteArray::number(i) + ".ts\n";
+
+    resetPeakRss();
+    qint64 rssBefore = currentRss();
+    double start = nowSeconds();
+    qint64 mapped = 0;
+    {
+        ImportStream stream(QStringLiteral("bench"),
+                            M3uParser().parse(std::make_unique<MemoryByteSource>(playlist, 64 * 1024)));
+        while (std::optional<LibraryChannel> entry = stream.next())
+            mapped += entry->name.isEmpty() ? 0 : 1;
+    }
+    double seconds = nowSeconds() - start;
+    qint64 growth = peakRss() - rssBefore;
+    report(name, QStringLiteral("header-line"), double(headerLine), QStringLiteral("characters"));
+    report(name, QStringLiteral("entries-read"), double(mapped), QStringLiteral("entries"));
+    report(name, QStringLiteral("time"), seconds, QStringLiteral("s"));
+    report(name, QStringLiteral("peak-rss-growth"), double(growth) / MB, QStringLiteral("MB"));
+
+    constexpr int keys = 100'000;
+    QByteArray reply = "[{\"stream_id\":1,\"name\":\"First\"";
+    reply.reserve(keys * 30 + entries * 80);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < keys; ++i)
+            reply += ",\"k" + QByteArray::number(i) + "\":" + QByteArray::number(round);
+    reply += '}';
+    for (int i = 2; i <= entries; ++i)
+        reply += ",{\"stream_id\":" + QByteArray::number(i) + ",\"name\":\"Film " + QByteArray::number(i)
+            + "\",\"stream_icon\":\"http://img.example.net/" + QByteArray::number(i) + ".jpg\"}";
+    reply += ']';
+    const qsizetype replyBytes = reply.size();
+
+    resetPeakRss();
+    rssBefore = currentRss();
+    start = nowSeconds();
+    qint64 objects = 0;
+    qint64 firstKeys = 0;
+    {
+        const XtreamList list = XtreamList::index(std::move(reply));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Json object = list.object(i);
+            if (i == 0)
+                firstKeys = qint64(object.size());
+            objects += member(object, "stream_id") ? 1 : 0;
+        }
+    }
+    seconds = nowSeconds() - start;
+    growth = peakRss() - rssBefore;
+    report(name, QStringLiteral("xtream-reply"), double(replyBytes) / MB, QStringLiteral("MB"));
+    report(name, QStringLiteral("xtream-objects"), double(objects), QStringLiteral("objects"));
+    report(name, QStringLiteral("xtream-time"), seconds, QStringLiteral("s"));
+    report(name, QStringLiteral("xtream-peak-rss-growth"), double(growth) / MB, QStringLiteral("MB"));
+    return mapped == entries && objects == entries && firstKeys == keys + 2 ? 0 : 1;
+}
+
 }  // namespace
 
+NUVARO_BENCH_CASE("m3u-hostile-attributes", m3uHostileAttributes);
 NUVARO_BENCH_CASE("m3u-parse-500k", m3uParse500k);
 NUVARO_BENCH_CASE("download-backpressure-200mb", downloadBackpressure);
 NUVARO_BENCH_CASE("xtream-decode-500k", xtreamDecode500k);

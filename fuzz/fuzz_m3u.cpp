@@ -1,6 +1,6 @@
 // The M3U reader on arbitrary bytes, delivered in chunks whose sizes the input chooses. It may
 // only ever fail with "invalid_playlist", and every entry it accepts must have an address that
-// the full URI parser accepts too.
+// the full URI parser accepts too. Its maps read the same through iteration and lookup.
 // fuzz-sources: src/sourcekit/m3u_parser.cpp src/sourcekit/channel.cpp
 // fuzz-libs: Qt6::Core
 
@@ -50,6 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 || !(scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("rtsp")
                      || scheme == QLatin1String("rtmp") || scheme == QLatin1String("udp")))
                 std::abort();
+            // Every map reads the same through iteration and lookup: each key once, in order.
+            for (const TextMap* map : {&channel->attributes(), &channel->headers(), &channel->drm()}) {
+                qsizetype seen = 0;
+                for (const auto& [key, value] : *map) {
+                    const QString* found = map->find(key);
+                    if (!found || *found != value)
+                        std::abort();
+                    ++seen;
+                }
+                if (seen != map->size())
+                    std::abort();
+            }
         }
     } catch (const IptvException& e) {
         if (e.code() != QLatin1String("invalid_playlist"))

@@ -1,6 +1,6 @@
 // The Xtream list decoder on arbitrary bytes, checked against a whole-document parse: it must
 // accept exactly the arrays of objects and hand back each object unchanged, down to the kind of
-// every number and the order of every key.
+// every number and the order of every key. The whole-reply decoder must give what the parse gives.
 // fuzz-sources: src/sourcekit/xtream_list.cpp
 // fuzz-libs: Qt6::Core nlohmann_json::nlohmann_json
 
@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const Json whole = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    const std::optional<Json> decoded = decodeReply(bytes);
+    if (decoded.has_value() == whole.is_discarded() || (decoded && !identical(*decoded, whole)))
+        std::abort();
     bool listOfObjects = whole.is_array();
     if (listOfObjects)
         for (const Json& element : whole)

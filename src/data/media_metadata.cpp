@@ -132,7 +132,9 @@ std::optional<QString> MediaMetadata::image(const Json& value)
     auto cleaned = text(value, kImageMaxLength);
     if (!cleaned)
         return std::nullopt;
-    const QUrl url(*cleaned, QUrl::StrictMode);
+    // Read as every other address is: raw spaces, "|", braces and the like are common in
+    // provider picture paths and are no reason to drop the picture.
+    const QUrl url(*cleaned, QUrl::TolerantMode);
     if (!url.isValid())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
@@ -141,6 +143,16 @@ std::optional<QString> MediaMetadata::image(const Json& value)
     if (url.host().isEmpty() || !url.userInfo().isEmpty())
         return std::nullopt;
     return cleaned;
+}
+
+const std::vector<std::string_view>& MediaMetadata::mapKeys()
+{
+    static const std::vector<std::string_view> keys = {
+        "rating", "rating_5based", "releasedate", "releaseDate", "release_date", "year", "minutes", "runtime",
+        "duration", "duration_secs", "detail_version", "fetched_at", "plot", "description", "cast", "actors",
+        "director", "genre", "poster", "movie_image", "cover", "stream_icon", "backdrop", "backdrop_path",
+    };
+    return keys;
 }
 
 MediaMetadata MediaMetadata::fromMap(const Json& map)

@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QString>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace nuvaro {
 
@@ -48,6 +50,8 @@ public:
 
     // A record from any value; a value that is not an object gives the empty record.
     static MediaMetadata fromMap(const Json& value);
+    // Every key fromMap reads: the other keys of a map never change its result.
+    static const std::vector<std::string_view>& mapKeys();
     // The stored form, holding only the present fields; fromMap reads it back unchanged.
     Json toJson() const;
     // Each field from other when present there, else from this record.

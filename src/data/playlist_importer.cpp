@@ -206,11 +206,27 @@ QString writtenPath(const QString& address)
     return QString::fromLatin1(out);
 }
 
+// The attributes that details are read from, as a JSON object. Only the keys the reader takes
+// are copied: an entry may carry many thousand attributes, and no other key changes the details.
+// A short map is walked; a long one (which is indexed) is asked for each key the reader takes.
 Json attributesAsJson(const TextMap& attributes)
 {
+    static const QSet<QString> detailKeys = [] {
+        QSet<QString> keys;
+        for (const std::string_view key : MediaMetadata::mapKeys())
+            keys.insert(QString::fromLatin1(key.data(), qsizetype(key.size())));
+        return keys;
+    }();
     Json object = Json::object();
-    for (const auto& [key, value] : attributes)
-        object[toStd(key)] = toStd(value);
+    if (attributes.size() <= qsizetype(MediaMetadata::mapKeys().size())) {
+        for (const auto& [key, value] : attributes)
+            if (detailKeys.contains(key))
+                object[toStd(key)] = toStd(value);
+        return object;
+    }
+    for (const std::string_view key : MediaMetadata::mapKeys())
+        if (const QString* value = attributes.find(QLatin1StringView(key.data(), qsizetype(key.size()))))
+            object[std::string(key)] = toStd(*value);
     return object;
 }
 
@@ -568,6 +584,7 @@ std::optional<LibraryChannel> ImportStream::next()
             return std::nullopt;
         Run run = std::move(runs_.front());
         runs_.pop_front();
+        runBytes_ -= run.bytes;
         Mapped mapped;
         try {
             if (run.mapping.valid())
@@ -587,12 +604,12 @@ void ImportStream::cancel() { entries_->cancel(); }
 // as soon as it is read.
 void ImportStream::readAhead()
 {
-    while (!readEnded_ && runs_.size() < size_t(mappingRuns)) {
+    while (!readEnded_ && runs_.size() < size_t(mappingRuns) && runBytes_ < bytesInFlight) {
         Run run;
         std::vector<Channel> read;
         read.reserve(size_t(runEntries));
         try {
-            while (read.size() < size_t(runEntries)) {
+            while (read.size() < size_t(runEntries) && run.bytes < bytesInFlight / mappingRuns) {
                 std::optional<Channel> entry = entries_->next();
                 if (!entry) {
                     readEnded_ = true;
@@ -608,6 +625,11 @@ void ImportStream::readAhead()
                 count_.store(count);
                 if (onCount_ && count % PlaylistImporter::progressStep == 0)
                     onCount_(count);
+                run.bytes += entry->footprint();
+                if (const std::shared_ptr<const TextMap>& base = entry->attributes().base(); base && base != countedBase_) {
+                    run.bytes += base->footprint();
+                    countedBase_ = base;
+                }
                 read.push_back(std::move(*entry));
             }
         } catch (...) {
@@ -626,6 +648,7 @@ void ImportStream::readAhead()
                 readEnded_ = true;
             }
         }
+        runBytes_ += run.bytes;
         runs_.push_back(std::move(run));
     }
 }

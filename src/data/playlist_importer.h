@@ -113,13 +113,17 @@ private:
 // Reading, dropping, counting and onCount run in stream order on the thread that calls next().
 // The mapping runs on threads of their own, one per run of up to `runEntries` entries, at most
 // `mappingRuns` runs at once: next() reads the following runs while the ones before are mapped,
-// and hands the entries out strictly in stream order. A failure (of the entries, the count or
+// and hands the entries out strictly in stream order. What is read ahead is bounded by bytes as
+// well: a run also ends once its entries hold a quarter of `bytesInFlight`, and no run is read
+// while those being mapped hold `bytesInFlight` (a run always takes at least one entry), so a
+// playlist of huge entries keeps few of them in memory. A failure (of the entries, the count or
 // the mapping) is thrown by next() once every entry before it has been handed out, and again by
 // every later next(). cancel() cancels the entries; the destructor waits for the mapping threads.
 class ImportStream final : public PullSource<LibraryChannel> {
 public:
     static constexpr int mappingRuns = 4;
     static constexpr int runEntries = 256;
+    static constexpr qint64 bytesInFlight = 16 << 20;
 
     ImportStream(QString sourceId, std::unique_ptr<PullSource<Channel>> entries, QHash<QString, QString> posters = {},
                  std::function<void(int)> onCount = {}, int limit = PlaylistImporter::maxEntries);
@@ -140,6 +144,7 @@ private:
     struct Run {
         std::future<Mapped> mapping;
         std::exception_ptr readFailure;  // the reading failed after the run's entries
+        qint64 bytes = 0;  // what the run's entries held when read
     };
 
     void readAhead();
@@ -153,6 +158,9 @@ private:
     std::atomic<int> count_{0};
     bool readEnded_ = false;
     std::deque<Run> runs_;  // being mapped or mapped, in stream order
+    qint64 runBytes_ = 0;  // of the runs in runs_
+    // The attribute base last counted: a base shared by consecutive entries is counted once.
+    std::shared_ptr<const TextMap> countedBase_;
     std::vector<LibraryChannel> current_;  // the mapped run being handed out
     size_t handedOut_ = 0;
     std::exception_ptr failure_;  // thrown once current_ is handed out

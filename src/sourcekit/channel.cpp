@@ -30,4 +30,13 @@ Channel::Channel(QString name, CheckedAddress url, std::optional<QString> tvgId,
         urlText_ = QLatin1String("");
 }
 
+qint64 Channel::footprint() const
+{
+    const auto chars = [](const std::optional<QString>& text) { return text ? text->size() : 0; };
+    qint64 bytes = qint64(sizeof(Channel)) + 2 * (name_.size() + urlText_.size() + chars(tvgId_) + chars(logo_) + chars(groupTitle_));
+    if (urlText_.isNull())
+        bytes += 256;  // a parsed address
+    return bytes + attributes_.footprint() + headers_.footprint() + drm_.footprint();
+}
+
 }  // namespace nuvaro

@@ -45,6 +45,9 @@ public:
 
     bool requiresDrm() const { return !drm_.isEmpty(); }
 
+    // About how many bytes the entry holds; the shared base of its attributes is not counted.
+    qint64 footprint() const;
+
     // Never shows the address, the headers or the licence data.
     QString toString() const { return QStringLiteral("Channel([redacted])"); }
 

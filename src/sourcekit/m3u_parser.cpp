@@ -93,12 +93,31 @@ constexpr WordTable wordTable;
 
 inline bool isWordChar(char c) { return wordTable.word[static_cast<unsigned char>(c)]; }
 
+// The characters the title scan stops at: quotes and the comma.
+struct TitleStops {
+    bool stop[256] = {};
+    constexpr TitleStops() { stop['"'] = stop['\''] = stop[','] = true; }
+};
+constexpr TitleStops titleStops;
+
+// The characters that end an address's authority.
+struct AuthorityEnds {
+    bool end[256] = {};
+    constexpr AuthorityEnds() { end['/'] = end['?'] = end['#'] = true; }
+};
+constexpr AuthorityEnds authorityEnds;
+
 inline bool startsWith(std::string_view s, std::string_view prefix)
 {
     return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
 inline QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+// The same for text known to be ASCII, which needs no decoding.
+inline QString text(std::string_view s, bool ascii)
+{
+    return ascii ? QString::fromLatin1(s.data(), qsizetype(s.size())) : text(s);
+}
 
 inline bool holdsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -111,37 +130,60 @@ std::string asciiLower(std::string_view s)
     return out;
 }
 
-// Attribute keys repeat on every entry; sharing their texts saves an allocation per attribute.
+// The attribute keys the reader itself looks up.
+const QString kTvgId = QStringLiteral("tvg-id");
+const QString kTvgName = QStringLiteral("tvg-name");
+const QString kTvgLogo = QStringLiteral("tvg-logo");
+const QString kGroupTitle = QStringLiteral("group-title");
+
+// Attribute keys repeat on every entry; sharing their texts saves an allocation per attribute,
+// and a key shared with the reader's own lookups is found by its address.
 class KeyCache {
 public:
-    // The lower-cased key as a text shared by every use of the same key.
+    KeyCache()
+    {
+        for (const QString* known : {&kTvgId, &kTvgName, &kTvgLogo, &kGroupTitle}) {
+            const std::string bytes = known->toStdString();
+            Slot& slot = slots_[slotOf(bytes)];
+            slot.raw = bytes;
+            slot.value = *known;
+        }
+    }
+
+    // The lower-cased key as a text shared by every use of the same key as written.
     QString key(std::string_view rawKey)
     {
-        const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        Slot& slot = slots_[(rawKey.size() * 7 + size_t(static_cast<unsigned char>(fold(rawKey.back())))) % std::size(slots_)];
-        if (slot.bytes.size() == rawKey.size()) {
-            bool same = true;
-            for (size_t i = 0; i < rawKey.size() && same; ++i)
-                same = fold(rawKey[i]) == slot.bytes[i];
-            if (same)
-                return slot.value;
+        Slot& slot = slots_[slotOf(rawKey)];
+        if (slot.raw.size() != rawKey.size() || std::memcmp(slot.raw.data(), rawKey.data(), rawKey.size()) != 0) {
+            slot.raw.assign(rawKey);
+            const std::string lowered = asciiLower(rawKey);
+            slot.value = QString::fromLatin1(lowered.data(), qsizetype(lowered.size()));
         }
-        slot.bytes = asciiLower(rawKey);
-        slot.value = QString::fromLatin1(slot.bytes.data(), qsizetype(slot.bytes.size()));
         return slot.value;
     }
 
 private:
     struct Slot {
-        std::string bytes;
+        std::string raw;  // the key as written
         QString value;
     };
-    Slot slots_[64];
+
+    // Keys are short and differ in their length, their ends or their middle.
+    static size_t slotOf(std::string_view rawKey)
+    {
+        const auto at = [&](size_t i) { return size_t(static_cast<unsigned char>(rawKey[i])); };
+        const size_t n = rawKey.size();
+        const size_t hash = ((n * 31 + at(0)) * 31 + at(n - 1)) * 31 + at(n / 2);
+        return (hash ^ (hash >> 7)) % slotCount;
+    }
+
+    static constexpr size_t slotCount = 128;
+    Slot slots_[slotCount];
 };
 
 // Merges every attribute of the line into `into`, in the order found; a later value for the same
 // key wins. Matches `([\w-]+)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s,]+))` applied globally.
-void scanAttributes(std::string_view s, TextMap& into, KeyCache& keys)
+void scanAttributes(std::string_view s, bool ascii, TextMap& into, KeyCache& keys)
 {
     const size_t n = s.size();
     size_t i = 0;
@@ -205,7 +247,7 @@ void scanAttributes(std::string_view s, TextMap& into, KeyCache& keys)
             value = s.substr(j, k - j);
             matchEnd = k;
         }
-        into.set(keys.key(s.substr(keyBegin, keyEnd - keyBegin)), text(value));
+        into.set(keys.key(s.substr(keyBegin, keyEnd - keyBegin)), text(value, ascii));
         i = matchEnd;
     }
 }
@@ -302,6 +344,22 @@ bool plainComponent(std::string_view s, unsigned char charClass)
     return true;
 }
 
+// Characters of a plain host name: digits, letters with "-" and "_", and the dot.
+constexpr unsigned char hostOther = 0, hostDigit = 1, hostLetter = 2, hostDot = 3;
+struct HostTable {
+    unsigned char kind[256] = {};
+    constexpr HostTable()
+    {
+        for (int c = '0'; c <= '9'; ++c)
+            kind[c] = hostDigit;
+        for (int c = 'a'; c <= 'z'; ++c)
+            kind[c] = kind[c - 'a' + 'A'] = hostLetter;
+        kind['-'] = kind['_'] = hostLetter;
+        kind['.'] = hostDot;
+    }
+};
+constexpr HostTable hostTable;
+
 // A host name of letters, digits, "-" and "_" in labels of 1 to 63 characters that neither
 // start nor end with "-", whose last label is not all digits; or a dotted IPv4 address.
 bool plainHost(std::string_view host)
@@ -313,8 +371,10 @@ bool plainHost(std::string_view host)
     bool anyLetter = false;
     int labels = 0;
     for (size_t i = 0; i <= host.size(); ++i) {
-        const char c = i < host.size() ? host[i] : '.';
-        if (c == '.') {
+        const unsigned char kind = i < host.size() ? hostTable.kind[static_cast<unsigned char>(host[i])] : hostDot;
+        if (kind == hostDigit)
+            continue;
+        if (kind == hostDot) {
             const size_t length = i - labelStart;
             if (length == 0 || length > 63 || host[labelStart] == '-' || host[i - 1] == '-')
                 return false;
@@ -328,9 +388,7 @@ bool plainHost(std::string_view host)
             labelDigitsOnly = true;
             continue;
         }
-        if (c >= '0' && c <= '9')
-            continue;
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
+        if (kind != hostLetter)
             return false;
         labelDigitsOnly = false;
         anyLetter = true;
@@ -362,10 +420,11 @@ QuickCheck quickAddressCheck(std::string_view s, size_t schemeLength)
 {
     const std::string_view rest = s.substr(schemeLength + 3);
     size_t authorityEnd = 0;
-    while (authorityEnd < rest.size() && rest[authorityEnd] != '/' && rest[authorityEnd] != '?' && rest[authorityEnd] != '#')
+    while (authorityEnd < rest.size() && !authorityEnds.end[static_cast<unsigned char>(rest[authorityEnd])])
         ++authorityEnd;
     std::string_view authority = rest.substr(0, authorityEnd);
-    const size_t at = authority.rfind('@');
+    // User information ends at the last "@"; most addresses have none, which memchr tells fast.
+    const size_t at = authority.find('@') == std::string_view::npos ? std::string_view::npos : authority.rfind('@');
     if (at != std::string_view::npos) {
         if (!plainComponent(authority.substr(0, at), userInfoChars))
             return QuickCheck::undecided;
@@ -404,6 +463,7 @@ public:
     // nonAscii: whether the line holds any byte above 0x7F (else it cannot hold a byte order mark).
     std::optional<Channel> line(std::string_view raw, bool nonAscii)
     {
+        ascii_ = !nonAscii;
         std::string withoutBom;
         const size_t bom = nonAscii ? raw.find("\xEF\xBB\xBF") : std::string_view::npos;
         if (bom != std::string_view::npos) {
@@ -427,11 +487,14 @@ private:
     void directive(std::string_view s)
     {
         if (startsWith(s, "#EXTM3U")) {
-            header_.clear();
-            scanAttributes(s, header_, keys_);
+            TextMap header;
+            scanAttributes(s, ascii_, header, keys_);
+            header_ = header.isEmpty() ? nullptr : std::make_shared<const TextMap>(std::move(header));
         } else if (startsWith(s, "#EXTINF:")) {
-            attributes_.assign(header_, 8);
-            scanAttributes(s, attributes_, keys_);
+            // Every entry reads the header's attributes through one shared copy: a long header
+            // line costs its memory once, not once an entry.
+            attributes_.setBase(header_);
+            scanAttributes(s, ascii_, attributes_, keys_);
             headers_.clear();
             drm_.clear();
             group_.reset();
@@ -439,6 +502,10 @@ private:
             const std::string_view rest = s.substr(8);
             size_t k = 0;
             while (k < rest.size()) {
+                while (k < rest.size() && !titleStops.stop[static_cast<unsigned char>(rest[k])])
+                    ++k;
+                if (k == rest.size())
+                    break;
                 const char c = rest[k];
                 if (c == '"' || c == '\'') {
                     // A quoted run that only the same quote character closes.
@@ -447,7 +514,7 @@ private:
                         break;
                     k = close + 1;
                 } else if (c == ',') {
-                    title_ = text(trimmed(rest.substr(k + 1)));
+                    title_ = text(trimmed(rest.substr(k + 1)), ascii_);
                     break;
                 } else {
                     ++k;
@@ -496,7 +563,7 @@ private:
         std::optional<Channel> result;
         if (const size_t schemeLength = streamSchemeLength(s)) {
             if (quickAddressCheck(s, schemeLength) == QuickCheck::accept) {
-                result = makeChannel(Channel::CheckedAddress{text(s)});
+                result = makeChannel(Channel::CheckedAddress{text(s, ascii_)});
             } else {
                 QUrl url(text(s), QUrl::TolerantMode);
                 if (url.isValid() && !url.host().isEmpty()) {
@@ -523,29 +590,30 @@ private:
         QString name;
         if (title_ && !title_->isEmpty())
             name = *title_;
-        else if (const QString* tvgName = attributes_.find(keys_.key("tvg-name")))
+        else if (const QString* tvgName = attributes_.find(kTvgName))
             name = *tvgName;
         else
             name = QStringLiteral("Channel");
-        auto optionalAttribute = [this](const char* key) -> std::optional<QString> {
-            if (const QString* v = attributes_.find(keys_.key(key)))
+        auto optionalAttribute = [this](const QString& key) -> std::optional<QString> {
+            if (const QString* v = attributes_.find(key))
                 return *v;
             return std::nullopt;
         };
-        std::optional<QString> group = group_ ? group_ : optionalAttribute("group-title");
-        std::optional<QString> tvgId = optionalAttribute("tvg-id");
-        std::optional<QString> logo = optionalAttribute("tvg-logo");
+        std::optional<QString> group = group_ ? group_ : optionalAttribute(kGroupTitle);
+        std::optional<QString> tvgId = optionalAttribute(kTvgId);
+        std::optional<QString> logo = optionalAttribute(kTvgLogo);
         return Channel(std::move(name), std::move(url), std::move(tvgId), std::move(logo), std::move(group),
                        std::move(attributes_), {std::move(headers_), std::move(drm_)});
     }
 
     KeyCache keys_;
-    TextMap header_;
+    std::shared_ptr<const TextMap> header_;
     TextMap attributes_;
     TextMap headers_;
     TextMap drm_;
     std::optional<QString> title_;
     std::optional<QString> group_;
+    bool ascii_ = true;  // whether the line being read is all ASCII
 };
 
 class ParseFailure {};

@@ -90,11 +90,18 @@ QCoro::Task<QByteArray> XtreamClient::fetchBody(QString action, TextMap paramete
 QCoro::Task<FrozenJson> XtreamClient::request(QString action, TextMap parameters, std::optional<CancelToken> cancelToken)
 {
     auto fetching = fetchBody(std::move(action), std::move(parameters), std::move(cancelToken));
-    const QByteArray body = co_await fetching;
-    std::optional<Json> value = parseJson(body);
-    if (!value || !(value->is_object() || value->is_array()))
-        throw IptvException(QStringLiteral("invalid_provider_response"));
-    co_return std::make_shared<const Json>(std::move(*value));
+    QByteArray body = co_await fetching;
+    // A reply may be hundreds of megabytes: it is decoded off the calling thread. (The job is a
+    // named local: see list().)
+    auto job = [body = std::move(body)]() mutable {
+        std::optional<Json> value = decodeReply(body);
+        body = QByteArray();
+        if (!value || !(value->is_object() || value->is_array()))
+            throw IptvException(QStringLiteral("invalid_provider_response"));
+        return FrozenJson(std::make_shared<const Json>(std::move(*value)));
+    };
+    auto decoding = runOnWorker(std::move(job));
+    co_return co_await decoding;
 }
 
 QCoro::Task<XtreamList> XtreamClient::list(QString action, TextMap parameters)

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string>
+#include <unordered_map>
 
 namespace nuvaro {
 
@@ -378,6 +379,7 @@ public:
 
 private:
     static constexpr int maxDepth = 200;
+    static constexpr size_t indexAfter = 24;
 
     void skipSpace()
     {
@@ -391,6 +393,7 @@ private:
             throw TooDeep{};
         ++p_;  // {
         const size_t first = members_.size();
+        std::unordered_map<std::string, size_t> places;  // key → place in members_, for long objects
         skipSpace();
         if (*p_ != '}') {
             for (;;) {
@@ -399,13 +402,27 @@ private:
                 skipSpace();
                 ++p_;  // :
                 Json member = value(depth);
+                // Objects of a few dozen keys are searched; a longer one gets an index, so that
+                // an object of many thousand keys costs time in proportion to its length.
                 size_t at = first;
-                while (at < members_.size() && members_[at].first != key)
-                    ++at;
-                if (at < members_.size())
+                if (places.empty()) {
+                    while (at < members_.size() && members_[at].first != key)
+                        ++at;
+                } else if (const auto it = places.find(key); it != places.end()) {
+                    at = it->second;
+                } else {
+                    at = members_.size();
+                }
+                if (at < members_.size()) {
                     members_[at].second = std::move(member);
-                else
+                } else {
+                    if (!places.empty())
+                        places.emplace(key, at);
                     members_.emplace_back(std::move(key), std::move(member));
+                    if (places.empty() && members_.size() - first > indexAfter)
+                        for (size_t i = first; i < members_.size(); ++i)
+                            places.emplace(members_[i].first, i);
+                }
                 skipSpace();
                 if (*p_++ == '}')
                     break;
@@ -568,7 +585,109 @@ private:
     std::vector<std::pair<std::string, Json>> members_;  // of the objects being built, innermost last
 };
 
+// Builds a document as the JSON reader's own builder does, but with no recursion and with an
+// index of the keys of every long object: a repeated key keeps its first place and takes the
+// last value, found without searching a long object from its start.
+class IndexedDocument final : public nlohmann::json_sax<Json> {
+public:
+    Json take() { return std::move(root_); }
+
+    bool null() override { return put(Json(nullptr)); }
+    bool boolean(bool value) override { return put(Json(value)); }
+    bool number_integer(number_integer_t value) override { return put(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return put(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return put(Json(value)); }
+    bool string(string_t& value) override { return put(Json(std::move(value))); }
+    bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) override
+    {
+        frames_.emplace_back(Json::value_t::object);
+        return true;
+    }
+    bool key(string_t& key) override
+    {
+        frames_.back().key = std::move(key);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        frames_.emplace_back(Json::value_t::array);
+        return true;
+    }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    static constexpr size_t indexAfter = 24;
+
+    struct Frame {
+        explicit Frame(Json::value_t type) : value(type) {}
+        Json value;
+        std::string key;
+        std::unordered_map<std::string, size_t> places;  // for long objects only
+    };
+
+    bool put(Json value)
+    {
+        if (frames_.empty()) {
+            root_ = std::move(value);
+            return true;
+        }
+        Frame& frame = frames_.back();
+        if (frame.value.is_array()) {
+            frame.value.get_ref<Json::array_t&>().push_back(std::move(value));
+            return true;
+        }
+        auto& fields = static_cast<Json::object_t::Container&>(frame.value.get_ref<Json::object_t&>());
+        size_t at = fields.size();
+        if (frame.places.empty()) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (fields[i].first == frame.key) {
+                    at = i;
+                    break;
+                }
+        } else if (const auto it = frame.places.find(frame.key); it != frame.places.end()) {
+            at = it->second;
+        }
+        if (at < fields.size()) {
+            fields[at].second = std::move(value);
+            return true;
+        }
+        if (!frame.places.empty())
+            frame.places.emplace(frame.key, at);
+        fields.emplace_back(std::move(frame.key), std::move(value));
+        if (frame.places.empty() && fields.size() > indexAfter)
+            for (size_t i = 0; i < fields.size(); ++i)
+                frame.places.emplace(fields[i].first, i);
+        return true;
+    }
+
+    bool close()
+    {
+        Json value = std::move(frames_.back().value);
+        frames_.pop_back();
+        return put(std::move(value));
+    }
+
+    std::vector<Frame> frames_;
+    Json root_;
+};
+
+std::optional<Json> decodeIndexed(const char* begin, const char* end)
+{
+    IndexedDocument document;
+    if (!Json::sax_parse(begin, end, &document))
+        return std::nullopt;
+    return document.take();
+}
+
 }  // namespace
+
+std::optional<Json> decodeReply(const QByteArray& reply)
+{
+    return decodeIndexed(reply.constData(), reply.constData() + reply.size());
+}
 
 XtreamList XtreamList::index(QByteArray reply)
 {
@@ -588,7 +707,7 @@ Json XtreamList::object(qsizetype i) const
     try {
         return Builder(base + begin).value(0);
     } catch (const TooDeep&) {
-        return Json::parse(base + begin, base + end);
+        return *decodeIndexed(base + begin, base + end);
     }
 }
 

@@ -10,9 +10,15 @@
 #include "base/json.h"
 
 #include <QByteArray>
+#include <optional>
 #include <vector>
 
 namespace nuvaro {
+
+// A whole reply decoded to the value parseJson gives it, nullopt where that gives none. Repeated
+// keys of long objects are found through an index, so a hostile object of many thousand keys
+// costs time in proportion to its length.
+std::optional<Json> decodeReply(const QByteArray& reply);
 
 class XtreamList {
 public:

@@ -203,6 +203,8 @@ private slots:
     void streamFailsAfterTheEntriesBefore();
     void streamStoppedMidway_data();
     void streamStoppedMidway();
+    void longHeaderLine();
+    void readAheadBoundedByBytes();
 };
 
 void TestImport::identities_data()
@@ -784,6 +786,100 @@ void TestImport::streamStoppedMidway()
         QVERIFY(ordered.load());
         stream.reset();
     }
+}
+
+// A header line as long as a line may be, of 170,000 short attributes (every one of the 54,872
+// three-character keys, then again from the first: later values win), reaches every entry,
+// overridden in place where the entry line repeats a key, and its details are read from it;
+// each entry reads the header through one shared copy.
+void TestImport::longHeaderLine()
+{
+    static const char keyChars[] = "abcdefghijklmnopqrstuvwxyz0123456789_-";
+    constexpr int keys = 38 * 38 * 38;
+    auto key = [](int i) {
+        i %= keys;
+        const char bytes[] = {keyChars[i % 38], keyChars[(i / 38) % 38], keyChars[i / (38 * 38)]};
+        return QByteArray(bytes, 3);
+    };
+    QByteArray header = "#EXTM3U";
+    const int count = 170'000;
+    for (int i = 0; i < count; ++i)
+        header += ' ' + key(i) + '=' + QByteArray::number(i / keys);
+    header += " plot=\"Told by the header\" genre=Drama\n";
+    QVERIFY(header.size() < M3uParser::lineLimit);
+    QByteArray body = header;
+    const int entries = 40;
+    for (int i = 0; i < entries; ++i)
+        body += "#EXTINF:-1 " + key(i) + "=own genre=\"Own " + QByteArray::number(i) + "\",Entry " + QByteArray::number(i)
+            + "\nhttp://127.0.0.1/live/" + QByteArray::number(i) + ".ts\n";
+
+    std::shared_ptr<const TextMap> shared;
+    auto channels = M3uParser().parse(std::make_unique<MemoryByteSource>(body, 64 * 1024));
+    for (int i = 0; i < entries; ++i) {
+        const std::optional<Channel> channel = channels->next();
+        QVERIFY(channel);
+        const TextMap& attributes = channel->attributes();
+        QCOMPARE(attributes.size(), qsizetype(keys + 2));
+        QCOMPARE(attributes.value(QString::fromLatin1(key(i))), QStringLiteral("own"));
+        QCOMPARE(attributes.value(QString::fromLatin1(key(i + 1))), QStringLiteral("3"));
+        QCOMPARE(attributes.value(QString::fromLatin1(key(keys - 1))), QStringLiteral("2"));
+        QCOMPARE(attributes.value(QStringLiteral("genre")), QStringLiteral("Own %1").arg(i));
+        // The entry's own value stands in the header key's place.
+        int at = 0;
+        for (const auto& [k, v] : attributes) {
+            if (at == i) {
+                QCOMPARE(k, QString::fromLatin1(key(i)));
+                QCOMPARE(v, QStringLiteral("own"));
+                break;
+            }
+            ++at;
+        }
+        QVERIFY(attributes.base());
+        if (shared)
+            QCOMPARE(attributes.base().get(), shared.get());
+        shared = attributes.base();
+
+        const LibraryChannel mapped = PlaylistImporter::libraryChannel("src", *channel);
+        QCOMPARE(mapped.metadata.plot(), std::optional<QString>(QStringLiteral("Told by the header")));
+        QCOMPARE(mapped.metadata.genre(), std::optional<QString>(QStringLiteral("Own %1").arg(i)));
+        QCOMPARE(mapped.id, generatedId(i));
+    }
+    QVERIFY(!channels->next());
+}
+
+// Entries that hold a lot are read ahead by bytes, not only by count; they still come out whole
+// and in order.
+void TestImport::readAheadBoundedByBytes()
+{
+    class BigEntries final : public PullSource<Channel> {
+    public:
+        std::optional<Channel> next() override
+        {
+            if (pulled >= 3000)
+                return std::nullopt;
+            const int i = pulled++;
+            // One shared text: counted as its size by every entry, held once in memory.
+            return Channel(QStringLiteral("Entry %1").arg(i), QUrl(QStringLiteral("http://127.0.0.1/live/%1.ts").arg(i)),
+                           std::nullopt, std::nullopt, std::nullopt, TextMap{{QStringLiteral("plot"), text}});
+        }
+        void cancel() override {}
+        const QString text = QString(1 << 20, QLatin1Char('p'));
+        std::atomic<int> pulled{0};
+    };
+    auto source = std::make_unique<BigEntries>();
+    BigEntries* big = source.get();
+    ImportStream stream("src", std::move(source));
+    const qint64 entryBytes = 2 * big->text.size();
+    for (int i = 0; i < 3000; ++i) {
+        const std::optional<LibraryChannel> entry = stream.next();
+        QVERIFY(entry);
+        QCOMPARE(entry->id, generatedId(i));
+        QCOMPARE(entry->metadata.plot()->size(), 5000);
+        // What was read beyond the entries handed out fits the budget (a run takes one at least).
+        QVERIFY2(qint64(big->pulled - i - 2) * entryBytes <= ImportStream::bytesInFlight,
+                 qPrintable(QStringLiteral("%1 read at entry %2").arg(big->pulled.load()).arg(i)));
+    }
+    QVERIFY(!stream.next());
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -100,6 +100,20 @@ void TestLibraryMetadata::images_data()
     QTest::newRow("2048 characters") << QStringLiteral("\"%1\"").arg(atLimit) << atLimit;
     // A longer address is rejected rather than cut into a different address.
     QTest::newRow("2049 characters") << QStringLiteral("\"%1b\"").arg(atLimit) << "";
+    // Provider picture paths often hold characters an address should escape; they are kept as
+    // written, like every other address the program reads.
+    QTest::newRow("raw spaces") << R"("http://img.example/posters/The Long Night (2019).jpg")"
+                                << "http://img.example/posters/The Long Night (2019).jpg";
+    QTest::newRow("bar and braces") << R"("https://img.example/t/p/w600|{id}/cover.png")"
+                                    << "https://img.example/t/p/w600|{id}/cover.png";
+    QTest::newRow("caret and bare percent") << R"("http://img.example:8080/images/a^b/100%.jpg")"
+                                            << "http://img.example:8080/images/a^b/100%.jpg";
+    QTest::newRow("query with raw space") << R"("http://img.example/resize.php?src=cover art.jpg&w=300")"
+                                          << "http://img.example/resize.php?src=cover art.jpg&w=300";
+    QTest::newRow("non-ASCII path") << R"("https://img.example/affiches/Amélie.jpg")"
+                                    << "https://img.example/affiches/Amélie.jpg";
+    QTest::newRow("user information, raw space") << R"("https://user@img.example/a b.jpg")" << "";
+    QTest::newRow("space in the host") << R"("http://img example/p.jpg")" << "";
 }
 
 void TestLibraryMetadata::images()

@@ -233,6 +233,30 @@ void TestM3uParser::entries_data()
         << QByteArray("#extinf:-1,lower\n#EXTINF:-1,Upper\n#extgrp:g\nhttp://a.example/1\n")
         << QStringList{"'Upper' http://a.example/1 tvg=- logo=- group=- attrs={}"};
     QTest::newRow("empty input") << QByteArray() << QStringList{};
+
+    {
+        // Maps long enough to be indexed: a header of 40 attributes that the entry line partly
+        // overrides (twice for one key) and extends, and 40 request headers with repeats.
+        QByteArray header = "#EXTM3U";
+        QStringList headerAttrs;
+        for (int i = 0; i < 40; ++i) {
+            header += " h" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+            headerAttrs << QStringLiteral("h%1=%2").arg(i).arg(i == 3 ? QStringLiteral("C") : i == 30 ? QStringLiteral("D") : QString::number(i));
+        }
+        QByteArray options = "#EXTVLCOPT:http-headers=";
+        QStringList headers;
+        for (int i = 0; i < 40; ++i)
+            options += "X-" + QByteArray::number(i) + ": v" + QByteArray::number(i) + '|';
+        options += "X-5: again|X-40: new";
+        for (int i = 0; i < 40; ++i)
+            headers << QStringLiteral("X-%1=%2").arg(i).arg(i == 5 ? QStringLiteral("again") : QStringLiteral("v%1").arg(i));
+        headers << QStringLiteral("X-40=new");
+        QTest::newRow("long header overridden in place, long header list")
+            << header + "\n#EXTINF:-1 h3=A new=1 h30=D h3=C,X\n" + options + "\nhttp://a.example/1\n#EXTINF:-1,Y\nhttp://a.example/2\n"
+            << QStringList{"'X' http://a.example/1 tvg=- logo=- group=- attrs={" + (headerAttrs + QStringList{"new=1"}).join(u';')
+                               + "} headers={" + headers.join(u';') + '}',
+                           "'Y' http://a.example/2 tvg=- logo=- group=- attrs={" + headerAttrs.join(u';').replace("h3=C", "h3=3").replace("h30=D", "h30=30") + '}'};
+    }
 }
 
 void TestM3uParser::entries()

@@ -1,11 +1,17 @@
+#include "base/async.h"
 #include "sourcekit/iptv_exception.h"
 #include "sourcekit/xtream_client.h"
 #include "support/http_test_server.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace nuvaro;
 using namespace nuvaro::test;
@@ -49,6 +55,7 @@ private slots:
     void lists_data();
     void lists();
     void oversizedReplyIsRefused();
+    void replyDecodedOnAWorker();
     void kinds();
 };
 
@@ -249,6 +256,57 @@ void TestXtreamClient::oversizedReplyIsRefused()
     QCOMPARE(server.requestCount("/player_api.php"), 1);
 }
 
+// A reply is decoded on a worker, never on the thread that asked: when every worker is busy as
+// the reply arrives, the request waits until one is free.
+void TestXtreamClient::replyDecodedOnAWorker()
+{
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            opened.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    const auto releaseAtEnd = qScopeGuard([gate] { gate->release(); });
+
+    HttpTestServer server;
+    const QByteArray reply = R"({"info":{"name":"Series"},"episodes":{}})";
+    server.handle("/player_api.php", [gate, reply](const HttpTestRequest&) {
+        // More jobs than there are workers, queued before the reply leaves: the worker that
+        // fetched it takes one of them next.
+        for (int i = 0; i < 4 * QThread::idealThreadCount() + 8; ++i)
+            postToWorker([gate] {
+                std::unique_lock lock(gate->mutex);
+                gate->opened.wait(lock, [&] { return gate->open; });
+            });
+        return HttpTestResponse::text(reply, "application/json");
+    });
+    XtreamClient client(accountOn(server), std::make_shared<HttpClient>());
+
+    bool done = false;
+    FrozenJson result;
+    auto asking = [&]() -> QCoro::Task<> {
+        auto requesting = client.request(QStringLiteral("get_series_info"), TextMap{{QStringLiteral("series_id"), QStringLiteral("1")}});
+        result = co_await requesting;
+        done = true;
+    };
+    QCoro::Task<> task = asking();
+    QTRY_VERIFY(server.bodyBytesSent() >= reply.size());
+    QTest::qWait(300);
+    QVERIFY2(!done, "the reply was decoded on the calling thread");
+
+    gate->release();
+    QTRY_VERIFY(done);
+    QCOMPARE(textForm(result->at("info").at("name")), QStringLiteral("Series"));
+}
+
 void TestXtreamClient::kinds()
 {
     for (const char* k : {"live", "vod", "series"})
@@ -256,6 +314,7 @@ void TestXtreamClient::kinds()
     QVERIFY_THROWS_EXCEPTION(IptvException, XtreamClient::kind(QStringLiteral("movie")));
     try {
         XtreamClient::kind(QStringLiteral("Live"));
+        QFAIL("a kind in another letter case was accepted");
     } catch (const IptvException& e) {
         QCOMPARE(e.code(), QStringLiteral("unsupported_kind"));
     }

@@ -17,6 +17,10 @@ namespace {
 QString verdict(const QByteArray& reply)
 {
     const std::optional<Json> whole = parseJson(reply);
+    // The whole-reply decoder gives what the general reader gives, whatever the reply.
+    const std::optional<Json> decoded = decodeReply(reply);
+    if (bool(decoded) != bool(whole) || (decoded && !identical(*decoded, *whole)))
+        return QStringLiteral("the whole reply decodes otherwise");
     bool listOfObjects = whole && whole->is_array();
     if (listOfObjects)
         for (const Json& element : *whole)
@@ -95,6 +99,21 @@ void TestXtreamList::replies_data()
     // Keys: order kept, a repeated key keeps its first place and takes the last value.
     row("key order", "[{\"z\":1,\"a\":2,\"m\":3},{\"b\":1,\"a\":2}]", true);
     row("a repeated key", "[{\"a\":1,\"b\":2,\"a\":{\"c\":3},\"b\":4}]", true);
+    {
+        // Long objects (an index finds their keys) with every key repeated, one inside the other,
+        // and a short object after them that reuses their keys.
+        QByteArray inner = "{";
+        for (int i = 0; i < 120; ++i)
+            inner += (i ? ",\"" : "\"") + QByteArray::number(i % 60) + "\":" + QByteArray::number(i);
+        inner += '}';
+        QByteArray reply = "[{";
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 300; ++i)
+                reply += ((round || i) ? ",\"k" : "\"k") + QByteArray::number((i * 7 + round) % 300) + "\":"
+                    + (i == 150 ? inner : QByteArray::number(round * 1000 + i));
+        reply += "},{\"k1\":1,\"k2\":2,\"k1\":3}]";
+        row("long objects with repeated keys", reply, true);
+    }
     // Nesting, literals, white space.
     row("nested values", "[{\"a\":[1,[2,{}],{\"b\":[]}],\"t\":true,\"f\":false,\"n\":null}]", true);
     row("white space everywhere", " \r\n\t[ {\"a\" : [ 1 , 2 ] } , { } ]\n ", true);
@@ -134,6 +153,13 @@ void TestXtreamList::deepNesting()
     const QByteArray reply = "[{\"a\":" + QByteArray(depth, '[') + "{\"x\":1.5}" + QByteArray(depth, ']') + "},{\"b\":2}]";
     QCOMPARE(verdict(reply), QStringLiteral("accepted"));
     QCOMPARE(verdict("[{\"a\":" + QByteArray(depth, '[') + QByteArray(depth - 1, ']') + "}]"), QStringLiteral("refused"));
+    // Deep down, a long object with every key repeated, and one after it that reuses its keys.
+    QByteArray object = "{";
+    for (int i = 0; i < 200; ++i)
+        object += (i ? ",\"k" : "\"k") + QByteArray::number(i % 80) + "\":" + QByteArray::number(i);
+    object += ",\"k3\":{\"k3\":1,\"k3\":2}}";
+    QCOMPARE(verdict("[{\"a\":" + QByteArray(300, '[') + object + ',' + object + QByteArray(300, ']') + "}]"),
+             QStringLiteral("accepted"));
 }
 
 void TestXtreamList::corpusReplies_data()
