@@ -1,0 +1,108 @@
+#include "cloud/sync_engine.h"
+
+#include "data/sql.h"
+
+namespace nuvaro {
+
+namespace {
+
+const QString kCloudPrefix = QStringLiteral("cloud-");
+
+// The account's playlist id of a library source, or none for a source that is not an account playlist.
+std::optional<QString> playlistIdOf(const QString& sourceId)
+{
+    if (!sourceId.startsWith(kCloudPrefix) || sourceId.size() <= kCloudPrefix.size())
+        return std::nullopt;
+    return sourceId.mid(kCloudPrefix.size());
+}
+
+struct ReadChange {
+    QString channelId;
+    QString kind;
+    qint64 changedMs;
+};
+
+}  // namespace
+
+QCoro::Task<SyncStatus> SyncEngine::run(QString deviceToken)
+{
+    co_await store_.pruneDirty();
+    co_await push(deviceToken);
+    co_await pull(deviceToken);
+    co_return SyncStatus::Done;
+}
+
+QCoro::Task<> SyncEngine::push(const QString& deviceToken)
+{
+    for (int pass = 0; pass < kMaxPushPasses; ++pass) {
+        const QList<DirtyChange> favorites = co_await store_.dirty(QStringLiteral("fav"));
+        const QList<DirtyChange> positions = co_await store_.dirty(QStringLiteral("pos"));
+        if (favorites.isEmpty() && positions.isEmpty())
+            co_return;
+
+        QList<FavoriteSync> favoriteRecords;
+        QList<ProgressSync> progressRecords;
+        QList<ReadChange> read;
+        for (const DirtyChange& change : favorites) {
+            read.append({change.channelId, QStringLiteral("fav"), change.changedMs});
+            if (auto playlist = playlistIdOf(change.sourceId)) {
+                favoriteRecords.append(
+                    FavoriteSync{*playlist, change.itemType, change.channelId, !change.favorite, change.changedMs});
+            }
+        }
+        for (const DirtyChange& change : positions) {
+            read.append({change.channelId, QStringLiteral("pos"), change.changedMs});
+            if (auto playlist = playlistIdOf(change.sourceId)) {
+                progressRecords.append(
+                    ProgressSync{*playlist, change.itemType, change.channelId, change.positionMs, 0, change.changedMs});
+            }
+        }
+        if (!favoriteRecords.isEmpty() || !progressRecords.isEmpty()) {
+            auto pushing = client_.syncPush(deviceToken, favoriteRecords, progressRecords);
+            co_await std::move(pushing);
+        }
+
+        // Only the changes up to the times read go: one made again meanwhile stays pending.
+        auto job = [read](SqlConnection& c) {
+            SqlTransactionGuard tx(c);
+            for (const ReadChange& change : read) {
+                c.prepare("DELETE FROM sync_dirty WHERE channel_id=? AND kind=? AND changed_ms<=?")
+                    .bindAll(change.channelId, change.kind, change.changedMs)
+                    .exec();
+            }
+            tx.commit();
+        };
+        co_await store_.database().run(std::move(job));
+    }
+}
+
+QCoro::Task<> SyncEngine::pull(const QString& deviceToken)
+{
+    for (int page = 0; page < kMaxPullPages; ++page) {
+        const std::optional<QString> cursor = co_await store_.syncState();
+        auto pulling = client_.syncPull(deviceToken, cursor);
+        const SyncPage received = co_await std::move(pulling);
+
+        for (const FavoriteSync& f : received.favorites) {
+            co_await store_.applyRemote(f.itemRef, QStringLiteral("fav"), kCloudPrefix + f.playlistId, f.updatedMs,
+                                        !f.deleted);
+        }
+        for (const ProgressSync& p : received.progress) {
+            // A negative position from the account is no position at all.
+            co_await store_.applyRemote(p.itemRef, QStringLiteral("pos"), kCloudPrefix + p.playlistId, p.updatedMs,
+                                        std::nullopt, qMax<qint64>(0, p.positionMs));
+        }
+
+        const QString next = received.nextCursor;
+        auto job = [next](SqlConnection& c) {
+            c.prepare("INSERT INTO sync_state VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value")
+                .bindAll(QStringLiteral("since"), next)
+                .exec();
+        };
+        co_await store_.database().run(std::move(job));
+        if (!received.hasMore)
+            co_return;
+    }
+}
+
+}  // namespace nuvaro
