@@ -94,15 +94,24 @@ std::optional<RemoteSource> readPlaylist(const Json& entry)
     if (!entry.is_object())
         return std::nullopt;
     const Json* playlist = member(entry, "playlist");
-    const Json* source = member(entry, "source");
-    if (!playlist || !playlist->is_object() || !source || !source->is_object())
+    if (!playlist || !playlist->is_object())
         return std::nullopt;
     auto id = stringMember(*playlist, "id");
+    if (!id)
+        return std::nullopt;
+    // With its id readable, a malformed entry still says the playlist is assigned: dropping it
+    // would make the removal pass delete the playlist with its favourites and positions.
+    const Json* source = member(entry, "source");
     auto name = stringMember(*playlist, "name");
     auto type = stringMember(*playlist, "type");
-    if (!id || !name || !type)
-        return std::nullopt;
-    return RemoteSource{*id, *name, *type, *source};
+    RemoteSource out;
+    out.id = *id;
+    out.name = name.value_or(*id);
+    out.type = type.value_or(QString());
+    out.wellFormed = name && type && source && source->is_object();
+    if (source && source->is_object())
+        out.source = *source;
+    return out;
 }
 
 PairingResult readPairingResult(const Json& reply)

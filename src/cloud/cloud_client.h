@@ -71,11 +71,14 @@ struct PairingResult {
 };
 
 // One playlist the account assigns to this device; `source` is the service's source object, whole.
+// An entry that names its playlist id but is otherwise malformed is kept with wellFormed false:
+// the id stays assigned (its library source is not removed) and the entry is reported as invalid.
 struct RemoteSource {
     QString id;
     QString name;
     QString type;  // "m3u" or "xtream"
     Json source = Json::object();
+    bool wellFormed = true;
     QString toString() const { return QStringLiteral("RemoteSource([redacted])"); }
 };
 

@@ -450,16 +450,19 @@ void TestCloudClient::deviceConfigReading()
 
     const DeviceConfig config = runTask(client.deviceConfig(kToken));
     QCOMPARE(config.deviceId, QStringLiteral("dev-9"));
-    QCOMPARE(config.playlists.size(), 2);
-    QCOMPARE(config.playlists[0].id, QStringLiteral("pl-1"));
+    // Entries without a readable playlist id are dropped; those with one are kept, marked when malformed.
+    QStringList read;
+    for (const RemoteSource& p : config.playlists)
+        read << p.id + (p.wellFormed ? "" : "!");
+    QCOMPARE(read, (QStringList{"pl-1", "pl-2!", "pl-3!", "pl-5!", "pl-6"}));
     QCOMPARE(config.playlists[0].type, QStringLiteral("m3u"));
     QCOMPARE(stringMember(config.playlists[0].source, "url"), std::optional<QString>("http://127.0.0.1/a.m3u"));
-    QCOMPARE(config.playlists[1].id, QStringLiteral("pl-6"));
-    QCOMPARE(stringMember(config.playlists[1].source, "password"), std::optional<QString>("p"));
+    QCOMPARE(config.playlists[4].id, QStringLiteral("pl-6"));
+    QCOMPARE(stringMember(config.playlists[4].source, "password"), std::optional<QString>("p"));
     QVERIFY(config.branding.has_value());
     QCOMPARE(stringMember(*config.branding, "bottom_line"), std::optional<QString>("Hello"));
     QCOMPARE(config.toString(), QStringLiteral("DeviceConfig([redacted])"));
-    QCOMPARE(config.playlists[1].toString(), QStringLiteral("RemoteSource([redacted])"));
+    QCOMPARE(config.playlists[4].toString(), QStringLiteral("RemoteSource([redacted])"));
 
     // The token travels in the header only; the body names the application version.
     const auto call = cloud.calls().value(0);

@@ -1,10 +1,16 @@
 #include "cloud/cloud_client.h"
+#include "cloud/device_config.h"
 #include "cloud/sync_engine.h"
+#include "sourcekit/iptv_exception.h"
 #include "support/fake_cloud_service.h"
 #include "support/library_fixtures.h"
 #include "support/test_env.h"
 
 #include <QTest>
+#include <QUrlQuery>
+
+#include <atomic>
+#include <stdexcept>
 
 using namespace nuvaro;
 using namespace nuvaro::test;
@@ -44,6 +50,11 @@ private slots:
     void changeDuringPushStaysPendingAndWins();
     void pageAndPassLimits();
     void failuresKeepWhatWasDone();
+    void failureReason_data();
+    void failureReason();
+    void configImportsAndRecordsFailures();
+    void targetedRefreshAndRemoval();
+    void supersededRefreshRecordsNothing();
 
 private:
     struct Setup {
@@ -215,6 +226,212 @@ void TestCloudSync::failuresKeepWhatWasDone()
     QCOMPARE(runTask(s.library.store().syncState()), std::optional<QString>(QStringLiteral("p1")));
     const auto calls = s.cloud.calls();
     QCOMPARE(stringMember(calls.last().body, "since"), std::optional<QString>(QStringLiteral("p1")));
+}
+
+void TestCloudSync::failureReason_data()
+{
+    QTest::addColumn<QString>("kind");  // "http", "format", "iptv", "coded" or "other"
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("401") << "http" << "bad_status" << 401 << "denied";
+    QTest::newRow("403") << "http" << "bad_status" << 403 << "denied";
+    QTest::newRow("404") << "http" << "bad_status" << 404 << "missing";
+    QTest::newRow("410") << "http" << "bad_status" << 410 << "missing";
+    QTest::newRow("500") << "http" << "bad_status" << 500 << "unavailable";
+    QTest::newRow("429") << "http" << "bad_status" << 429 << "unavailable";
+    QTest::newRow("connection failed") << "http" << "connection_failed" << 0 << "network";
+    QTest::newRow("connect time-out") << "http" << "connect_timeout" << 0 << "network";
+    QTest::newRow("receive time-out") << "http" << "receive_timeout" << 0 << "network";
+    QTest::newRow("send time-out") << "http" << "send_timeout" << 0 << "network";
+    QTest::newRow("tls") << "http" << "tls_failed" << 0 << "unavailable";
+    QTest::newRow("bad response") << "http" << "bad_response" << 0 << "unavailable";
+    QTest::newRow("empty") << "format" << "empty_playlist" << 0 << "empty";
+    QTest::newRow("too large") << "format" << "too_large" << 0 << "limit";
+    QTest::newRow("too many") << "format" << "too_many_channels" << 0 << "limit";
+    QTest::newRow("line limit") << "iptv" << "playlist_line_limit" << 0 << "limit";
+    for (const char* c : {"invalid_url", "invalid_playlist", "invalid_provider_response", "bad_redirect",
+                          "redirect_downgrade", "too_many_redirects"})
+        QTest::addRow("%s", c) << "iptv" << c << 0 << "invalid";
+    QTest::newRow("redirect as format error") << "format" << "bad_redirect" << 0 << "invalid";
+    QTest::newRow("other code") << "coded" << "invalid_source_config" << 0 << "unavailable";
+    QTest::newRow("not coded") << "other" << "" << 0 << "unavailable";
+}
+
+void TestCloudSync::failureReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    std::exception_ptr failure;
+    if (kind == "http")
+        failure = std::make_exception_ptr(HttpError(code, status));
+    else if (kind == "format")
+        failure = std::make_exception_ptr(FormatError(code));
+    else if (kind == "iptv")
+        failure = std::make_exception_ptr(IptvException(code));
+    else if (kind == "coded")
+        failure = std::make_exception_ptr(CodedError(code));
+    else
+        failure = std::make_exception_ptr(std::runtime_error("boom"));
+    QCOMPARE(reasonName(playlistFailureReason(failure)), reason);
+}
+
+namespace {
+
+const QByteArray kM3u = "#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://127.0.0.1/1.ts\n"
+                        "#EXTINF:-1 group-title=\"News\",Two\nhttp://127.0.0.1/2.ts\n"
+                        "#EXTINF:-1 group-title=\"Kids\",Three\nhttp://127.0.0.1/3.ts\n";
+
+void serveXtream(FakeCloudService& cloud)
+{
+    cloud.http().handle("/player_api.php", [](const HttpTestRequest& r) {
+        const QUrlQuery query(QString::fromUtf8(r.target.mid(r.target.indexOf('?') + 1)));
+        if (query.queryItemValue("username") != "u" || query.queryItemValue("password") != "p")
+            return HttpTestResponse::withStatus(401);
+        if (query.queryItemValue("action") == "get_live_streams")
+            return HttpTestResponse::text(R"([{"stream_id":1,"name":"X One"},{"stream_id":2,"name":"X Two"}])",
+                                          "application/json");
+        return HttpTestResponse::text("[]", "application/json");
+    });
+}
+
+DeviceConfig configOf(CloudClient& client)
+{
+    return runTask(client.deviceConfig(kToken));
+}
+
+}  // namespace
+
+void TestCloudSync::configImportsAndRecordsFailures()
+{
+    Setup s;
+    serveXtream(s.cloud);
+    s.cloud.http().route("/a.m3u", HttpTestResponse::text(kM3u));
+    s.cloud.http().route("/gone.m3u", HttpTestResponse::withStatus(410));
+    s.cloud.http().route("/broken.m3u", HttpTestResponse::withStatus(500));
+    s.cloud.http().route("/empty.m3u", HttpTestResponse::text("#EXTM3U\n"));
+    QByteArray longLine = "#EXTM3U\n#EXTINF:-1," + QByteArray(1'100'000, 'x') + "\nhttp://127.0.0.1/x.ts\n";
+    s.cloud.http().route("/long.m3u", HttpTestResponse::text(longLine));
+    // Content of earlier refreshes: a failed import keeps it; a malformed entry keeps its playlist.
+    s.library.insert(makeSource("cloud-gone", "Gone"), {makeChannel("g1", "Old", "G", "live", "cloud-gone")});
+    s.library.insert(makeSource("cloud-bad", "Bad"), {makeChannel("b1", "Kept", "G", "live", "cloud-bad")});
+    runTask(s.library.store().favorite(QStringLiteral("b1"), true));
+    s.library.insert(makeSource("cloud-old", "Old"), {makeChannel("o1", "Old", "G", "live", "cloud-old")});
+    s.library.insert(makeSource("local", "Local"), {makeChannel("l1", "L", "G", "live", "local")});
+
+    s.cloud.setPlaylists({
+        FakeCloudService::m3uPlaylist("a", "A list", s.cloud.url("/a.m3u")),
+        Json{{"playlist", {{"id", "nourl"}, {"name", "No url"}, {"type", "m3u"}}}, {"source", {{"epg", "x"}}}},
+        FakeCloudService::m3uPlaylist("gone", "Gone", s.cloud.url("/gone.m3u")),
+        FakeCloudService::m3uPlaylist("broken", "Broken", s.cloud.url("/broken.m3u")),
+        FakeCloudService::xtreamPlaylist("x", "Provider", s.cloud.url("/"), "u", "p"),
+        Json{{"playlist", {{"id", "bad"}, {"name", "Bad"}}}},  // no type, no source
+        Json{{"playlist", {{"id", "ftp"}, {"name", "Ftp"}, {"type", "ftp"}}}, {"source", {{"url", "ftp://x"}}}},
+        FakeCloudService::m3uPlaylist("empty", "Empty", s.cloud.url("/empty.m3u")),
+        FakeCloudService::m3uPlaylist("long", "Long", s.cloud.url("/long.m3u")),
+        FakeCloudService::xtreamPlaylist("xdenied", "Denied", s.cloud.url("/"), "u", "wrong"),
+    });
+    QList<SyncProgress> progress;
+    const SyncResult result = runTask(applyDeviceConfig(configOf(s.client), s.library.store(), [] { return true; },
+                                                        [&](const SyncProgress& p) { progress.append(p); }));
+
+    QCOMPARE(result.toString(), QStringLiteral("SyncResult(2/8/1)"));
+    QCOMPARE(result.importedIds, (QSet<QString>{"cloud-a", "cloud-x"}));
+    QStringList failures;
+    for (const PlaylistFailure& f : result.failures)
+        failures << f.playlistId + ":" + reasonName(f.reason);
+    // The parser reports an over-long line as a malformed playlist; the provider client reports a
+    // refused account as the provider being unavailable.
+    QCOMPARE(failures, (QStringList{"nourl:invalid", "gone:missing", "broken:unavailable", "bad:invalid", "ftp:invalid",
+                                    "empty:empty", "long:invalid", "xdenied:unavailable"}));
+    QCOMPARE(result.failures[1].toString(), QStringLiteral("PlaylistFailure(missing)"));
+
+    // Every playlist started with a report of 0 items, in order.
+    QList<int> started;
+    for (const SyncProgress& p : progress) {
+        QCOMPARE(p.total, 10);
+        if (p.items == 0)
+            started << p.index;
+    }
+    QCOMPARE(started, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(progress.first(), (SyncProgress{"A list", 1, 10, 0}));
+
+    QCOMPARE(s.library.ids({.limit = 10, .sourceId = QStringLiteral("cloud-a")}).size(), 3);
+    QCOMPARE(s.library.ids({.limit = 10, .sourceId = QStringLiteral("cloud-x")}).size(), 2);
+    QCOMPARE(s.library.ids({.sourceId = QStringLiteral("cloud-gone")}), QStringList{"g1"});
+    QCOMPARE(s.library.ids({.sourceId = QStringLiteral("cloud-old")}), QStringList());
+    QCOMPARE(s.library.ids({.sourceId = QStringLiteral("local")}), QStringList{"l1"});
+    QVERIFY(s.entry("b1").favorite);
+    const QList<Source> sources = runTask(s.library.store().sources());
+    QStringList ids;
+    for (const Source& src : sources)
+        ids << src.id;
+    ids.sort();
+    QCOMPARE(ids, (QStringList{"cloud-a", "cloud-bad", "cloud-gone", "cloud-x", "local"}));
+}
+
+void TestCloudSync::targetedRefreshAndRemoval()
+{
+    Setup s;
+    s.cloud.http().route("/abc.m3u", HttpTestResponse::text(kM3u));
+    s.cloud.http().route("/def.m3u", HttpTestResponse::text(kM3u));
+    s.library.insert(makeSource("cloud-def", "Def"), {makeChannel("d1", "D", "G", "live", "cloud-def")});
+    s.library.insert(makeSource("cloud-zzz", "Zzz"), {makeChannel("z1", "Z", "G", "live", "cloud-zzz")});
+    s.library.insert(makeSource("local", "Local"), {makeChannel("l1", "L", "G", "live", "local")});
+    s.cloud.setPlaylists({FakeCloudService::m3uPlaylist("abc", "Abc", s.cloud.url("/abc.m3u")),
+                          FakeCloudService::m3uPlaylist("def", "Def", s.cloud.url("/def.m3u"))});
+
+    // The target in another letter case imports only that playlist, under the configuration's spelling.
+    const SyncResult result = runTask(applyDeviceConfig(configOf(s.client), s.library.store(), {}, {},
+                                                        QStringLiteral("ABC")));
+    QCOMPARE(result.toString(), QStringLiteral("SyncResult(1/0/1)"));
+    QCOMPARE(result.importedIds, QSet<QString>{"cloud-abc"});
+    QCOMPARE(s.cloud.http().requestCount("/abc.m3u"), 1);
+    QCOMPARE(s.cloud.http().requestCount("/def.m3u"), 0);
+    QCOMPARE(s.library.ids({.sourceId = QStringLiteral("cloud-def")}), QStringList{"d1"});
+    QCOMPARE(s.library.ids({.sourceId = QStringLiteral("cloud-zzz")}), QStringList());
+
+    // An empty configuration removes every account playlist and nothing else.
+    s.cloud.setPlaylists({});
+    const SyncResult emptied = runTask(applyDeviceConfig(configOf(s.client), s.library.store(), {}, {}));
+    QCOMPARE(emptied.toString(), QStringLiteral("SyncResult(0/0/2)"));
+    const QList<Source> sources = runTask(s.library.store().sources());
+    QCOMPARE(sources.size(), 1);
+    QCOMPARE(sources[0].id, QStringLiteral("local"));
+    QCOMPARE(s.library.scalar(QStringLiteral("SELECT COUNT(*) FROM channels WHERE source_id LIKE 'cloud-%'")), 0);
+}
+
+void TestCloudSync::supersededRefreshRecordsNothing()
+{
+    Setup s;
+    HttpTestResponse slow = HttpTestResponse::text(kM3u);
+    slow.delayBeforeHeadersMs = 300;
+    s.cloud.http().route("/slow.m3u", slow);
+    s.cloud.http().route("/b.m3u", HttpTestResponse::text(kM3u));
+    s.library.insert(makeSource("cloud-old", "Old"), {makeChannel("o1", "O", "G", "live", "cloud-old")});
+    s.cloud.setPlaylists({FakeCloudService::m3uPlaylist("slow", "Slow", s.cloud.url("/slow.m3u")),
+                          FakeCloudService::m3uPlaylist("b", "B", s.cloud.url("/b.m3u"))});
+    const DeviceConfig config = configOf(s.client);
+
+    std::atomic<bool> current{true};
+    QList<SyncProgress> progress;
+    std::optional<SyncResult> result;
+    auto apply = [&]() -> QCoro::Task<> {
+        result = co_await applyDeviceConfig(config, s.library.store(), [&current] { return current.load(); },
+                                            [&](const SyncProgress& p) { progress.append(p); });
+    };
+    auto running = apply();
+    QVERIFY(waitUntil([&] { return s.cloud.http().requestCount("/slow.m3u") == 1; }));
+    current = false;
+    QVERIFY(waitUntil([&] { return result.has_value(); }));
+    QCOMPARE(result->toString(), QStringLiteral("SyncResult(0/0/0)"));
+    QVERIFY(result->failures.isEmpty());
+    QCOMPARE(progress.size(), 1);  // the first playlist's start only
+    QCOMPARE(s.cloud.http().requestCount("/b.m3u"), 0);
+    QCOMPARE(s.library.ids({.sourceId = QStringLiteral("cloud-old")}), QStringList{"o1"});
 }
 
 QTEST_GUILESS_MAIN(TestCloudSync)
