@@ -1,0 +1,83 @@
+#include "cloud/install_id.h"
+
+#include "base/errors.h"
+#include "base/sha256.h"
+#include "cloud/device_link.h"
+#include "data/keychain_store.h"
+
+#include <QTimer>
+#include <coroutine>
+#include <memory>
+#include <openssl/rand.h>
+
+namespace nuvaro {
+
+namespace {
+
+// 32 bytes from the secure random source as 64 lower-case hex digits.
+QString freshId()
+{
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, int(sizeof bytes)) != 1)
+        throw CodedError(QStringLiteral("random_failed"));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(sizeof bytes)).toHex());
+}
+
+// The id or its absence, whichever of the store and the time limit comes first.
+struct RawWait {
+    bool settled = false;
+    std::optional<QString> id;
+    std::coroutine_handle<> waiter;
+
+    void settle(std::optional<QString> value)
+    {
+        if (settled)
+            return;
+        settled = true;
+        id = std::move(value);
+        if (auto h = std::exchange(waiter, {}))
+            h.resume();
+    }
+};
+
+struct RawAwaiter {
+    std::shared_ptr<RawWait> wait;
+    bool await_ready() const { return wait->settled; }
+    void await_suspend(std::coroutine_handle<> h) { wait->waiter = h; }
+    std::optional<QString> await_resume() { return wait->id; }
+};
+
+}  // namespace
+
+QCoro::Task<QString> InstallId::raw() const
+{
+    auto turn = co_await IdentityTurns::instance().take();
+    const QString item = QString::fromLatin1(kItem);
+    const auto stored = co_await store_.read(item);
+    if (stored && stored->size() >= 32)
+        co_return *stored;
+    const QString id = freshId();
+    co_await store_.write(item, id);
+    co_return id;
+}
+
+QCoro::Task<std::optional<QString>> InstallId::hash() const
+{
+    auto wait = std::make_shared<RawWait>();
+    auto fetch = [](QCoro::Task<QString> raw, std::shared_ptr<RawWait> wait) -> QCoro::Task<> {
+        std::optional<QString> id;
+        try {
+            id = co_await std::move(raw);
+        } catch (...) {
+        }
+        wait->settle(std::move(id));
+    };
+    auto running = fetch(raw(), wait);  // goes on by itself when the time limit passes first
+    QTimer::singleShot(kTimeLimitMs, [wait]() { wait->settle(std::nullopt); });
+    const std::optional<QString> id = co_await RawAwaiter{wait};
+    if (!id || id->isEmpty())
+        co_return std::nullopt;
+    co_return sha256Hex(QStringLiteral("nuvaro-install:") + *id);
+}
+
+}  // namespace nuvaro
