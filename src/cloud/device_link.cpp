@@ -34,9 +34,10 @@ void IdentityTurns::release()
 
 QCoro::Task<std::optional<StoredLink>> DeviceLink::load() const
 {
+    KeychainStore& store = store_;  // the link may be a temporary: nothing of it is used after a wait
     auto turn = co_await IdentityTurns::instance().take();
-    const auto token = co_await store_.read(QString::fromLatin1(kTokenItem));
-    const auto id = co_await store_.read(QString::fromLatin1(kIdItem));
+    const auto token = co_await store.read(QString::fromLatin1(kTokenItem));
+    const auto id = co_await store.read(QString::fromLatin1(kIdItem));
     if (!token || !id || token->isEmpty() || id->isEmpty())
         co_return std::nullopt;
     co_return StoredLink{*id, *token};
@@ -44,16 +45,18 @@ QCoro::Task<std::optional<StoredLink>> DeviceLink::load() const
 
 QCoro::Task<> DeviceLink::save(QString deviceId, QString deviceToken) const
 {
+    KeychainStore& store = store_;  // the link may be a temporary: nothing of it is used after a wait
     auto turn = co_await IdentityTurns::instance().take();
-    co_await store_.write(QString::fromLatin1(kTokenItem), deviceToken);
-    co_await store_.write(QString::fromLatin1(kIdItem), deviceId);
+    co_await store.write(QString::fromLatin1(kTokenItem), deviceToken);
+    co_await store.write(QString::fromLatin1(kIdItem), deviceId);
 }
 
 QCoro::Task<> DeviceLink::clear() const
 {
+    KeychainStore& store = store_;  // the link may be a temporary: nothing of it is used after a wait
     auto turn = co_await IdentityTurns::instance().take();
-    co_await store_.remove(QString::fromLatin1(kTokenItem));
-    co_await store_.remove(QString::fromLatin1(kIdItem));
+    co_await store.remove(QString::fromLatin1(kTokenItem));
+    co_await store.remove(QString::fromLatin1(kIdItem));
 }
 
 QCoro::Task<QString> pairingPlatform() { co_return QStringLiteral("web"); }

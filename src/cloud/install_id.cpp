@@ -47,34 +47,43 @@ struct RawAwaiter {
     std::optional<QString> await_resume() { return wait->id; }
 };
 
+// Settles the wait with no id when the limit passes first.
+void settleAfter(const std::shared_ptr<RawWait>& wait, int ms)
+{
+    QTimer::singleShot(ms, [wait]() { wait->settle(std::nullopt); });
+}
+
+QCoro::Task<> fetchInto(QCoro::Task<QString> raw, std::shared_ptr<RawWait> wait)
+{
+    std::optional<QString> id;
+    try {
+        id = co_await std::move(raw);
+    } catch (...) {
+    }
+    wait->settle(std::move(id));
+}
+
 }  // namespace
 
-QCoro::Task<QString> InstallId::raw() const
+QCoro::Task<QString> InstallId::raw(KeychainStore& store)
 {
     auto turn = co_await IdentityTurns::instance().take();
     const QString item = QString::fromLatin1(kItem);
-    const auto stored = co_await store_.read(item);
+    const auto stored = co_await store.read(item);
     if (stored && stored->size() >= 32)
         co_return *stored;
     const QString id = freshId();
-    co_await store_.write(item, id);
+    co_await store.write(item, id);
     co_return id;
 }
 
 QCoro::Task<std::optional<QString>> InstallId::hash() const
 {
     auto wait = std::make_shared<RawWait>();
-    auto fetch = [](QCoro::Task<QString> raw, std::shared_ptr<RawWait> wait) -> QCoro::Task<> {
-        std::optional<QString> id;
-        try {
-            id = co_await std::move(raw);
-        } catch (...) {
-        }
-        wait->settle(std::move(id));
-    };
-    auto running = fetch(raw(), wait);  // goes on by itself when the time limit passes first
-    QTimer::singleShot(kTimeLimitMs, [wait]() { wait->settle(std::nullopt); });
-    const std::optional<QString> id = co_await RawAwaiter{wait};
+    auto running = fetchInto(raw(store_), wait);  // goes on by itself when the time limit passes first
+    settleAfter(wait, kTimeLimitMs);
+    RawAwaiter settled{wait};
+    const std::optional<QString> id = co_await settled;
     if (!id || id->isEmpty())
         co_return std::nullopt;
     co_return sha256Hex(QStringLiteral("nuvaro-install:") + *id);

@@ -19,13 +19,14 @@ public:
     explicit InstallId(KeychainStore& store) : store_(store) {}
 
     // sha256Hex of "nuvaro-install:" + the stored id, or nothing when the store fails or does not
-    // answer within 3 s. Never fails.
+    // answer within 3 s. Never fails. The InstallId may go before the hash completes; the store
+    // must not.
     QCoro::Task<std::optional<QString>> hash() const;
 
 private:
     // The stored id when it has at least 32 characters; otherwise a fresh one of 64 lower-case
     // hex digits from 32 secure random bytes, stored first.
-    QCoro::Task<QString> raw() const;
+    static QCoro::Task<QString> raw(KeychainStore& store);
 
     KeychainStore& store_;
 };
