@@ -1,27 +1,17 @@
 #include "cloud/install_id.h"
 
-#include "base/errors.h"
 #include "base/sha256.h"
+#include "cloud/cloud_client.h"
 #include "cloud/device_link.h"
 #include "data/keychain_store.h"
 
 #include <QTimer>
 #include <coroutine>
 #include <memory>
-#include <openssl/rand.h>
 
 namespace nuvaro {
 
 namespace {
-
-// 32 bytes from the secure random source as 64 lower-case hex digits.
-QString freshId()
-{
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, int(sizeof bytes)) != 1)
-        throw CodedError(QStringLiteral("random_failed"));
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), int(sizeof bytes)).toHex());
-}
 
 // The id or its absence, whichever of the store and the time limit comes first.
 struct RawWait {
@@ -50,7 +40,7 @@ struct RawAwaiter {
 // Settles the wait with no id when the limit passes first.
 void settleAfter(const std::shared_ptr<RawWait>& wait, int ms)
 {
-    QTimer::singleShot(ms, [wait]() { wait->settle(std::nullopt); });
+    QTimer::singleShot(ms, Qt::PreciseTimer, [wait]() { wait->settle(std::nullopt); });
 }
 
 QCoro::Task<> fetchInto(QCoro::Task<QString> raw, std::shared_ptr<RawWait> wait)
@@ -72,7 +62,7 @@ QCoro::Task<QString> InstallId::raw(KeychainStore& store)
     const auto stored = co_await store.read(item);
     if (stored && stored->size() >= 32)
         co_return *stored;
-    const QString id = freshId();
+    const QString id = randomHex();
     co_await store.write(item, id);
     co_return id;
 }

@@ -2,11 +2,38 @@
 
 #include "base/async.h"
 #include "base/errors.h"
+#include "cloud/cloud_client.h"
 #include "cloud/message_board.h"
 
 #include <algorithm>
 
 namespace nuvaro {
+
+namespace {
+
+QCoro::Task<QList<DeviceMessage>> pollParsed(CloudClient* client, QString token)
+{
+    auto polling = client->pollMessages(std::move(token));
+    const QList<Json> entries = co_await std::move(polling);
+    QList<DeviceMessage> messages;
+    for (const Json& entry : entries)
+        if (auto message = DeviceMessage::parse(entry))
+            messages.append(std::move(*message));
+    co_return messages;
+}
+
+}  // namespace
+
+MessageCalls messageCalls(CloudClient& client)
+{
+    MessageCalls calls;
+    CloudClient* c = &client;
+    calls.poll = [c](QString token) { return pollParsed(c, std::move(token)); };
+    calls.ack = [c](QString token, QString id, QString event) {
+        return c->ackMessage(std::move(token), std::move(id), std::move(event));
+    };
+    return calls;
+}
 
 struct MessagePoller::State {
     MessageCalls calls;

@@ -4,7 +4,7 @@
 // board's "shown" and "closed" moments are acknowledged to the service. One poller per link;
 // the link state machine makes it, runs it and stops it.
 //
-//   MessagePoller poller(calls, deviceToken, deviceMessageBoard());
+//   MessagePoller poller(messageCalls(client), deviceToken, deviceMessageBoard());
 //   poller.run();      // the loop; the first poll happens at once
 //   poller.stop();     // the loop ends after its current wait
 //
@@ -21,6 +21,7 @@
 
 namespace nuvaro {
 
+class CloudClient;
 class MessageBoard;
 
 // The two service operations the poller uses (the cloud client's pollMessages and ackMessage).
@@ -30,6 +31,10 @@ struct MessageCalls {
     // Acknowledges a message with the event "shown" or "closed".
     std::function<QCoro::Task<>(QString deviceToken, QString messageId, QString event)> ack;
 };
+
+// The calls on the cloud client: its "messages" entries go through DeviceMessage::parse, which
+// skips what it refuses. The client must outlive the poller's loop.
+MessageCalls messageCalls(CloudClient& client);
 
 class MessagePoller {
 public:

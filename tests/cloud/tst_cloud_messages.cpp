@@ -1,8 +1,10 @@
 #include "base/async.h"
 #include "base/errors.h"
+#include "cloud/cloud_client.h"
 #include "cloud/device_message.h"
 #include "cloud/message_board.h"
 #include "cloud/message_poller.h"
+#include "support/fake_cloud_service.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -99,6 +101,8 @@ private slots:
     void twoMessagesInOnePollAreShownOneAfterTheOther();
     void failuresLengthenTheWaitUpTo120s();
     void stopEndsTheLoopAndLeavesClosingUnacknowledged();
+    void failedClosingAckIsLoggedWithoutTheToken();
+    void againstTheFakeService();
 };
 
 void TestCloudMessages::parse_data()
@@ -297,6 +301,90 @@ void TestCloudMessages::stopEndsTheLoopAndLeavesClosingUnacknowledged()
     QVERIFY(waitUntil([&] { return loop.isReady(); }));
     QCOMPARE(service.polled, 1);
     QCOMPARE(service.acks, QStringList{QStringLiteral("s:shown")});
+}
+
+namespace {
+QStringList capturedLog;
+void capture(QtMsgType, const QMessageLogContext&, const QString& text) { capturedLog << text; }
+}  // namespace
+
+void TestCloudMessages::failedClosingAckIsLoggedWithoutTheToken()
+{
+    FakeDelay polls;
+    MessageBoard board;
+    FakeMessages service;
+    service.answers = {{{msg("c")}, {}}};
+    const QString token = QStringLiteral("very-secret-device-token");
+    MessagePoller poller(service.calls(), token, board, polls.fn());
+    auto loop = poller.run();
+    QVERIFY(waitUntil([&] { return polls.waiting() == 1; }));
+
+    service.ackFailure = QStringLiteral("network");
+    capturedLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    board.close();
+    const bool logged = waitUntil([&] { return !capturedLog.isEmpty(); });
+    qInstallMessageHandler(previous);
+    QVERIFY(logged);
+    QVERIFY2(capturedLog.join(QLatin1Char('\n')).contains(QLatin1String("network")), qPrintable(capturedLog.join(QLatin1Char('\n'))));
+    QVERIFY(!capturedLog.join(QLatin1Char('\n')).contains(token));
+
+    poller.stop();
+    polls.releaseOne();
+    QVERIFY(waitUntil([&] { return loop.isReady(); }));
+}
+
+// The poller over the real client and the fake service's wire protocol.
+void TestCloudMessages::againstTheFakeService()
+{
+    test::FakeCloudService cloud;
+    cloud.addDevice(QStringLiteral("tok-9"), QStringLiteral("dev-9"));
+    cloud.queueMessage(Json::parse(R"({"id":"m1","body":" First ","display_seconds":60})"));
+    cloud.queueMessage(Json::parse(R"({"id":"bad","body":"   "})"));  // refused, skipped
+    cloud.queueMessage(Json::parse(R"({"id":"m2","body":"Second","display_seconds":0})"));
+    CloudClient client(cloud.baseAddress());
+
+    FakeDelay timers;
+    FakeDelay polls;
+    MessageBoard board(nullptr, timers.fn());
+    MessagePoller poller(messageCalls(client), QStringLiteral("tok-9"), board, polls.fn());
+    auto loop = poller.run();
+
+    using Acks = QList<std::pair<QString, QString>>;
+    const auto ack = [](const char* id, const char* event) {
+        return std::pair<QString, QString>(QString::fromLatin1(id), QString::fromLatin1(event));
+    };
+    QVERIFY(waitUntil([&] { return polls.waiting() == 1; }, 10'000));
+    QCOMPARE(board.body(), QStringLiteral(" First "));
+    QCOMPARE(cloud.messageAcks(), Acks{ack("m1", "shown")});
+    QCOMPARE(polls.asked.last(), 15'000);
+
+    timers.releaseOne();  // m1's 60 s are over
+    QVERIFY(waitUntil([&] { return cloud.messageAcks().size() == 2; }, 10'000));
+    QCOMPARE(cloud.messageAcks().last(), ack("m1", "closed"));
+
+    // Three failed polls in a row: 30, 60, then 120 s.
+    cloud.failNext(QStringLiteral("device-messages:poll"), 500, QStringLiteral("unavailable"), 3);
+    for (int i = 0; i < 3; ++i) {
+        polls.releaseOne();
+        QVERIFY(waitUntil([&] { return polls.waiting() == 1 && polls.asked.size() == i + 2; }, 10'000));
+    }
+    QCOMPARE(polls.asked.mid(1), (QList<qint64>{30'000, 60'000, 120'000}));
+    QVERIFY(!board.shown());
+
+    // The next poll succeeds: m2 is shown, and the wait is back to 15 s.
+    polls.releaseOne();
+    QVERIFY(waitUntil([&] { return polls.waiting() == 1 && polls.asked.size() == 5; }, 10'000));
+    QCOMPARE(board.messageId(), QStringLiteral("m2"));
+    QCOMPARE(polls.asked.last(), 15'000);
+    QCOMPARE(cloud.messageAcks(), (Acks{ack("m1", "shown"), ack("m1", "closed"), ack("m2", "shown")}));
+    for (const auto& call : cloud.calls())
+        if (call.endpoint == QLatin1String("device-messages"))
+            QCOMPARE(call.authorization, QByteArray("Bearer tok-9"));
+
+    poller.stop();
+    polls.releaseOne();
+    QVERIFY(waitUntil([&] { return loop.isReady(); }));
 }
 
 QTEST_GUILESS_MAIN(TestCloudMessages)
