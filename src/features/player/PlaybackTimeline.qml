@@ -13,7 +13,8 @@ Item {
     property real position: 0      // ms; in live mode from the start of the window
     property real duration: 0      // ms; in live mode the window's length
     property bool live: false
-    // { controls: function(), options: function() } of whoever holds the timeline, or null.
+    // { controls: function(), options: function(), key: function(event) } of whoever holds the
+    // timeline, or null; key takes the keys that belong to the holder rather than to a button.
     property var intents: null
 
     signal seekRequested(real positionMs)
@@ -186,6 +187,12 @@ Item {
                 leftPadding: 10
                 rightPadding: 10
                 onClicked: timeline.goLiveRequested()
+                Keys.onSpacePressed: (event) => {
+                    if (timeline.intents && timeline.intents.key)
+                        timeline.intents.key(event)
+                    else
+                        event.accepted = false
+                }
                 Keys.onEnterPressed: liveButton.clicked()
                 Keys.onReturnPressed: liveButton.clicked()
                 contentItem: Text {
