@@ -127,9 +127,10 @@ Item {
                     height: 2
                     color: Qt.rgba(1, 1, 1, 0.3)
                 }
-                Rectangle {
+                Rectangle { // the played part, from the start edge (the right one when mirrored)
                     anchors.verticalCenter: parent.verticalCenter
-                    width: slider.visualPosition * parent.width
+                    x: slider.mirrored ? parent.width - width : 0
+                    width: slider.position * parent.width
                     height: 2
                     color: slider.enabled ? "#3B6FF0" : Qt.rgba(1, 1, 1, 0.3)
                 }

@@ -328,7 +328,8 @@ FocusScope {
         objectName: "player.back"
         Keys.onSpacePressed: (event) => chrome.handleKey(event)
         visible: chrome.controlsShown
-        x: 8
+        anchors.left: parent.left
+        anchors.leftMargin: 8
         y: 8
         z: 2
         implicitWidth: 48
@@ -415,7 +416,12 @@ FocusScope {
                         width: volumeSlider.availableWidth
                         height: 2
                         color: Qt.rgba(1, 1, 1, 0.35)
-                        Rectangle { width: volumeSlider.visualPosition * parent.width; height: 2; color: "white" }
+                        Rectangle {
+                            x: volumeSlider.mirrored ? parent.width - width : 0
+                            width: volumeSlider.position * parent.width
+                            height: 2
+                            color: "white"
+                        }
                     }
                     handle: Rectangle {
                         x: volumeSlider.leftPadding + volumeSlider.visualPosition * (volumeSlider.availableWidth - width)
