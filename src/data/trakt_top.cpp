@@ -252,6 +252,20 @@ QCoro::Task<QList<TraktTopEntry>> TraktTop::forKind(TraktKind kind)
     co_return row;
 }
 
+QStringList TraktTop::searchWords(const QString& key)
+{
+    QStringList words;
+    for (const QString& word : key.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (word.toUcs4().size() >= 3)
+            words << word;
+    std::stable_sort(words.begin(), words.end(),
+                     [](const QString& a, const QString& b) { return a.toUcs4().size() > b.toUcs4().size(); });
+    words = words.mid(0, 2);
+    if (words.isEmpty())
+        words << key;
+    return words;
+}
+
 QCoro::Task<std::optional<LibraryChannel>> TraktTop::libraryMatch(LibraryStore& store, TraktTitle title, QString entryKind)
 {
     QStringList keys;
@@ -263,15 +277,7 @@ QCoro::Task<std::optional<LibraryChannel>> TraktTop::libraryMatch(LibraryStore& 
             keys << key;
     }
     for (const QString& key : keys) {
-        QStringList words;
-        for (const QString& word : key.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (word.toUcs4().size() >= 3)
-                words << word;
-        std::stable_sort(words.begin(), words.end(),
-                         [](const QString& a, const QString& b) { return a.toUcs4().size() > b.toUcs4().size(); });
-        words = words.mid(0, 2);
-        if (words.isEmpty())
-            words << key;
+        const QStringList words = searchWords(key);
         for (const QString& word : words) {
             auto querying = store.channels({.kind = entryKind, .limit = 200, .search = word});
             const QList<LibraryChannel> rows = co_await querying;

@@ -85,6 +85,10 @@ public:
     static QCoro::Task<std::optional<LibraryChannel>> libraryMatch(LibraryStore& store, TraktTitle title,
                                                                    QString entryKind);
 
+    // The words a title key is looked up by: its two longest words of three or more characters,
+    // longest first (equal lengths in key order); the whole key when none qualifies.
+    static QStringList searchWords(const QString& key);
+
     TraktImageCache& imageCache() { return *imageCache_; }
 
 private:
