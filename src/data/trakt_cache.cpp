@@ -31,9 +31,10 @@ void MemoryTraktCache::write(const QString& key, Json value, std::chrono::second
     if (found != index_.end()) {
         found->second->untilMs = until;
         found->second->value = std::move(shared);
+        found->second->encoded.reset();
         return;
     }
-    entries_.push_back(Entry{k, until, std::move(shared)});
+    entries_.push_back(Entry{k, until, std::move(shared), nullptr});
     index_.emplace(std::move(k), std::prev(entries_.end()));
 }
 
@@ -46,6 +47,25 @@ Json MemoryTraktCache::snapshot() const
         item["u"] = entry.untilMs;
         out[entry.key] = std::move(item);
     }
+    return out;
+}
+
+std::string MemoryTraktCache::snapshotText() const
+{
+    std::string out = "{";
+    for (const Entry& entry : entries_) {
+        if (!entry.encoded)
+            entry.encoded = std::make_shared<const std::string>(entry.value->dump(-1, ' ', false, Json::error_handler_t::replace));
+        if (out.size() > 1)
+            out += ',';
+        out += Json(entry.key).dump(-1, ' ', false, Json::error_handler_t::replace);
+        out += ":{\"v\":";
+        out += *entry.encoded;
+        out += ",\"u\":";
+        out += std::to_string(entry.untilMs);
+        out += '}';
+    }
+    out += '}';
     return out;
 }
 
@@ -87,7 +107,7 @@ FileTraktCache::FileTraktCache(QString file, std::shared_ptr<Clock> clock)
 void FileTraktCache::write(const QString& key, Json value, std::chrono::seconds lifetime)
 {
     memory_.write(key, std::move(value), lifetime);
-    const std::string text = memory_.snapshot().dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string text = memory_.snapshotText();
     QDir().mkpath(QFileInfo(file_).absolutePath());
     const QString temporary = file_ + QStringLiteral(".tmp");
     QFile out(temporary);

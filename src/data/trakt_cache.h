@@ -33,6 +33,8 @@ public:
 
     // Every entry in insertion order: {key: {"v": value, "u": until}}.
     Json snapshot() const;
+    // The snapshot's JSON text (each stored value is encoded once and reused).
+    std::string snapshotText() const;
     // Loads the members of an object snapshot in order, skipping malformed ones and those whose
     // "u" has passed. A member whose "u" is not a number stops the loading there (the entries
     // loaded before it stay).
@@ -45,6 +47,7 @@ private:
         std::string key;
         qint64 untilMs;
         std::shared_ptr<const Json> value;
+        mutable std::shared_ptr<const std::string> encoded;  // the value's JSON text, made on demand
     };
     std::shared_ptr<Clock> clock_;
     std::list<Entry> entries_;

@@ -537,8 +537,11 @@ void TestTrakt::memoryCacheExpiry()
     MemoryTraktCache cache(clock);
     cache.write("a", Json(1), std::chrono::seconds(10));
     cache.write("b", Json(2), std::chrono::seconds(5));
+    QCOMPARE_JSON(*parseJson(cache.snapshotText()), cache.snapshot());
     cache.write("a", Json(3), std::chrono::seconds(20));  // replaced in place
+    cache.write("quote \"and\" ümlaut", Json{{"x", "\n"}}, std::chrono::seconds(20));
     Json snapshot = cache.snapshot();
+    QCOMPARE_JSON(*parseJson(cache.snapshotText()), snapshot);
     QCOMPARE(snapshot.begin().key(), std::string("a"));
     QCOMPARE_JSON(snapshot["a"]["v"], Json(3));
     QCOMPARE_JSON(snapshot["a"]["u"], Json(clock->nowMs() + 20'000));
@@ -546,7 +549,7 @@ void TestTrakt::memoryCacheExpiry()
     clock->advance(5'000);
     QVERIFY(!cache.read("b"));  // expired, and removed by the read
     QCOMPARE_JSON(*cache.read("a"), Json(3));
-    QCOMPARE(cache.size(), 1);
+    QCOMPARE(cache.size(), 2);
 }
 
 void TestTrakt::fileCacheAcrossRestart()
