@@ -64,6 +64,7 @@ private slots:
     void searchWords_data();
     void searchWords();
     void libraryMatch();
+    void start();
 
 private:
     QString pictureUrl(const QString& path) const
@@ -427,6 +428,36 @@ void TestTraktTop::libraryMatch()
     QCOMPARE(match("Amélie", 2001, "vod", QStringLiteral("Le Fabuleux Destin d'Amélie Poulain")), QStringLiteral("a1"));
     QCOMPARE(match("It", 2017), QStringLiteral("i1"));
     QCOMPARE(match("Alien", 1979), QString());
+}
+
+void TestTraktTop::start()
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    FakeTrakt trakt;
+    pictures_.route("/start/1.webp", image(picture(30)));
+    trakt.setTrending("shows", Json::array({Json{{"show", FakeTrakt::title("Dark", 2017, 1, 8.7, 100,
+                                                                           Json{{"fanart", pictureUrl("/start/1.webp").toStdString()}})}}}));
+    qputenv("NUVARO_TRAKT_API_BASE", trakt.baseAddress().toUtf8());
+
+    // Without a client id there is no client, and so no row.
+    qputenv("NUVARO_TRAKT_CLIENT_ID", "");
+    runTask(TraktTop::start());
+    QVERIFY(!TraktTop::instance());
+
+    qputenv("NUVARO_TRAKT_CLIENT_ID", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ");
+    runTask(TraktTop::start());
+    TraktTop* top = TraktTop::instance();
+    QVERIFY(top && TraktService::instance());
+    const QString folder = home.filePath("org.quillbay/Nuvaro/trakt_images");
+    QCOMPARE(top->imageCache().folder(), folder);
+    QVERIFY(!QDir(folder).exists());  // made by the first download
+    top->imageCache().client().setCaFile(certificate_);
+    const QList<TraktTopEntry> row = runTask(top->forKind(TraktKind::show));
+    QCOMPARE(row.size(), 1);
+    QCOMPARE(row.first().image, folder + "/show-1.webp");
+    runTask(TraktTop::start());
+    QCOMPARE(TraktTop::instance(), top);
 }
 
 QTEST_GUILESS_MAIN(TestTraktTop)
