@@ -109,6 +109,10 @@ public:
     // ("cancelled_import", "empty_playlist", or that of the stream, the sealing or the database).
     // Stored entries of a kept kind stay when the new list lacks them. The stream is pulled on a
     // worker thread (its records sealed on a few more), no faster than its entries are staged.
+    // isCurrent is asked from those threads too (after each entry pulled, before each run
+    // sealed), so it must be thread-safe; it is also asked every kYieldStepMs while the
+    // replacement waits for the stream, so that a stalled download is stopped at once: on a
+    // failure or a cancellation the stream is cancelled first, then its threads are waited for.
     using EntryStream = PullSource<LibraryChannel>;
     QCoro::Task<> replace(Source source, std::shared_ptr<EntryStream> entries, std::function<bool()> isCurrent = {},
                           QSet<QString> keptKinds = {});

@@ -7,6 +7,9 @@
 #include "data/secret_vault.h"
 #include "sourcekit/iptv_exception.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -116,8 +119,11 @@ public:
         }
         return slots_[slotOf(hashOf(id))].row;
     }
+    // The last row staged so far (0: none).
+    qint64 lastRow() const { return lastRow_; }
     void add(const QString& id, qint64 row)
     {
+        lastRow_ = std::max(lastRow_, row);
         const quint64 hash = hashOf(id);
         Slot& slot = slots_[slotOf(hash)];
         if (slot.hash) {
@@ -158,8 +164,60 @@ private:
 
     std::vector<Slot> slots_ = std::vector<Slot>(1 << 12);
     size_t used_ = 0;
+    qint64 lastRow_ = 0;
     QHash<QString, qint64> exact_;
 };
+
+// Stages one batch in one transaction: a new id gets a row, an id staged before gets the values of
+// this arrival in its first row. The staging table keeps no journal (see prepareStaging), and
+// SQLite leaves a rollback without one undefined: a batch that fails is committed as far as it
+// went and its new rows deleted again, then the failure passes on (and the replacement, failing,
+// empties the table).
+void stageBatch(SqlConnection& c, const std::vector<StagedRow>& rows, StagedIds& ids)
+{
+    const qint64 before = ids.lastRow();
+    c.exec("BEGIN");
+    try {
+        SqlStatement insert = c.prepare("INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?)");
+        std::optional<SqlStatement> idAt;
+        std::optional<SqlStatement> update;
+        for (const StagedRow& row : rows) {
+            if (const qint64 at = ids.find(c, idAt, row.id)) {
+                // Again: the values of the last arrival, in the place of the first.
+                if (!update)
+                    update.emplace(c.prepare("UPDATE staging SET name=?,grp=?,tvg=?,secret=?,kind=? WHERE rowid=?"));
+                update->bindAll(row.name, row.group, row.tvg, row.secret, row.kind, at);
+                update->exec();
+                update->reset();
+                continue;
+            }
+            insert.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
+            insert.exec();
+            insert.reset();
+            ids.add(row.id, c.lastInsertRowid());
+        }
+        c.exec("COMMIT");
+    } catch (...) {
+        try {
+            if (c.inTransaction())
+                c.exec("COMMIT");
+        } catch (...) {
+            // Only when even the commit fails: the connection must not stay inside the transaction.
+            if (c.inTransaction()) {
+                try {
+                    c.exec("ROLLBACK");
+                } catch (...) {
+                }
+            }
+        }
+        try {
+            c.prepare("DELETE FROM staging WHERE rowid>?").bindAll(before).exec();
+        } catch (...) {
+            // The replacement empties the whole table as it fails.
+        }
+        throw;
+    }
+}
 
 // nuvaro_staged_row(id): StagedIds::candidate, for the statement that finds vanished entries. Its
 // data: the staged ids.
@@ -306,7 +364,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         // saved the old content of the scattered index pages it rewrote, and emptying the
         // table saved every page of it (in memory, or on disk, which then slowed the batches of
         // the next replacement). Batches insert one row per statement, so a failing statement
-        // leaves no half-written row behind.
+        // leaves no half-written row behind, and a failed batch is never rolled back (stageBatch).
         c.exec("PRAGMA temp.journal_mode = OFF");
         c.exec("DELETE FROM staging");
         SqlDatabase::setBulkWriting(c, true);
@@ -317,11 +375,23 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     bool refreshed = false;
     bool windowed = false;  // the refresh steps began
     try {
-        // Streaming: the feed pulls and seals batches of 100 ahead; each is staged in one
-        // transaction, stepping aside for reads first.
+        // Streaming: the feed pulls and seals batches of 100 ahead, checking every entry as it is
+        // pulled and every run before it is sealed; each batch is checked again once sealed, then
+        // staged in one transaction, stepping aside for reads first.
         qint64 count = 0;
         std::exception_ptr streamFailure;
-        ReplaceFeed feed(entries, vault_, kFlushRows, kFeedAhead);
+        ReplaceFeed feed(entries, vault_, kFlushRows, kFeedAhead, isCurrent);
+        // A stream that stalls (a silent or trickling download) brings no entry to check: the
+        // test is also asked while the replacement waits, and a cancellation stops the stream at once.
+        QTimer watch;
+        if (isCurrent) {
+            watch.setInterval(kYieldStepMs);
+            QObject::connect(&watch, &QTimer::timeout, [&feed, &isCurrent]() {
+                if (!isCurrent())
+                    feed.abandon(std::make_exception_ptr(FormatError(QStringLiteral("cancelled_import"))));
+            });
+            watch.start();
+        }
         auto stagedIds = std::make_shared<StagedIds>();
         try {
             for (;;) {
@@ -329,49 +399,27 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
                 std::vector<StagedRow> rows = co_await taking;
                 if (rows.empty())
                     break;
-                for (size_t i = 0; i < rows.size(); ++i) {
-                    ++count;
-                    checkCurrent();
-                }
-                // The batch's flush: checked before and after its sealing (done by the feed),
-                // after the yield and after the insert.
-                checkCurrent();
-                checkCurrent();
+                count += qint64(rows.size());
+                checkCurrent();  // after sealing
                 co_await yieldToReaders();
                 checkCurrent();
-                auto stage = [rows = std::move(rows), stagedIds](SqlConnection& c) {
-                    SqlTransactionGuard tx(c);
-                    SqlStatement insert = c.prepare("INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?)");
-                    std::optional<SqlStatement> idAt;
-                    std::optional<SqlStatement> update;
-                    for (const StagedRow& row : rows) {
-                        if (const qint64 at = stagedIds->find(c, idAt, row.id)) {
-                            // Again: the values of the last arrival, in the place of the first.
-                            if (!update)
-                                update.emplace(c.prepare("UPDATE staging SET name=?,grp=?,tvg=?,secret=?,kind=? WHERE rowid=?"));
-                            update->bindAll(row.name, row.group, row.tvg, row.secret, row.kind, at);
-                            update->exec();
-                            update->reset();
-                            continue;
-                        }
-                        insert.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
-                        insert.exec();
-                        insert.reset();
-                        stagedIds->add(row.id, c.lastInsertRowid());
-                    }
-                    tx.commit();
-                };
+                auto stage = [rows = std::move(rows), stagedIds](SqlConnection& c) { stageBatch(c, rows, *stagedIds); };
                 co_await database_->run(std::move(stage));
                 checkCurrent();
             }
         } catch (...) {
             streamFailure = std::current_exception();
         }
+        watch.stop();
         if (streamFailure) {
-            // The stream is cancelled once the feed has let go of it, before the failure passes on.
+            // The stream is cancelled first, so that a pull blocked in it (a stalled download)
+            // returns; then the feed's threads are waited for, before the failure passes on.
+            entries->cancel();
             auto stopping = feed.stop();
             co_await stopping;
-            entries->cancel();
+            // A stream stopped by a cancellation fails with its own code: the cancellation is what happened.
+            if (isCurrent && !isCurrent())
+                throw FormatError(QStringLiteral("cancelled_import"));
             std::rethrow_exception(streamFailure);
         }
         if (count == 0)
