@@ -27,6 +27,9 @@ constexpr qint64 kWindow = 1000;
 // Windows committed together at most (see the refresh below).
 constexpr int kWindowsPerCommit = 25;
 constexpr int kDeleteChunk = 500;
+// The indexes whose planner statistics a replacement renews, so that a group page searches the
+// group index rather than the kind index.
+constexpr const char* kAnalysedIndexes[] = {"channels_group", "channels_kind", "channels_favorite", "channels_source"};
 // Row numbers of channels searched per statement for vanished entries (see below).
 constexpr qint64 kVanishedSlice = 50'000;
 // Staged rows deleted per statement when the staging table is emptied (see below).
@@ -337,13 +340,14 @@ QCoro::Task<> LibraryStore::yieldToReaders()
 
 QCoro::Task<> LibraryStore::refreshStatistics()
 {
-    // Planner statistics, so that a group page searches the group index rather than the kind
-    // index. One index at a time, stepping aside for reads in between.
-    for (const char* index : {"channels_group", "channels_kind", "channels_favorite", "channels_source"}) {
+    // Planner statistics after a refresh, one index at a time, stepping aside for reads in
+    // between.
+    for (const char* index : kAnalysedIndexes) {
         co_await yieldToReaders();
         const std::string sql = std::string("ANALYZE ") + index;
         auto job = [sql](SqlConnection& c) { c.exec(sql); };
         co_await database_->run(std::move(job));
+        database_->statisticsChanged();
     }
 }
 
@@ -374,6 +378,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     std::exception_ptr failure;
     bool refreshed = false;
     bool windowed = false;  // the refresh steps began
+    bool analysed = false;  // the statistics came with a first import
     try {
         // Streaming: the feed pulls and seals batches of 100 ahead, checking every entry as it is
         // pulled and every run before it is sealed; each batch is checked again once sealed, then
@@ -442,18 +447,30 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         if (!refresh) {
             // The staged ids are needed no more: their memory goes before the copy fills the cache.
             stagedIds.reset();
-            // First import: all or nothing. Statements of others wait until it ends.
-            std::unique_ptr<SqlTransaction> tx = co_await database_->transaction();
+            // First import: all or nothing. Statements of others wait until it ends; the store's
+            // reads meanwhile answer from what was committed before.
+            std::unique_ptr<SqlTransaction> tx = co_await database_->transaction(SqlDatabase::Reads::Aside);
             checkCurrent();
             co_await tx->run(std::move(upsertSource));
             auto copyAll = [sourceId](SqlConnection& c) {
                 const IndexRebuild rebuild(c);
                 c.prepare(kCopyAll).bindAll(sourceId).exec();
                 rebuild.finish();
+                // The planner statistics come with the entries, in the same commit: the reads
+                // that went on meanwhile (from the read-only connection) see both at once.
+                for (const char* index : kAnalysedIndexes) {
+                    try {
+                        c.exec(std::string("ANALYZE ") + index);
+                    } catch (const SqlError&) {
+                        // Statistics only guide the query planner.
+                    }
+                }
             };
             co_await tx->run(std::move(copyAll));
             checkCurrent();
             co_await tx->commit();
+            database_->statisticsChanged();
+            analysed = true;
         } else {
             // Refresh: each step commits by itself, stepping aside for reads before each.
             windowed = true;
@@ -567,8 +584,8 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
 
     // Emptying the table of a large list in one statement reads every page of it, long enough
     // to hold up a read: after the steps of a refresh, which reads come between, it is emptied
-    // in slices first, stepping aside for reads before each. (A first import held the reads
-    // back for its whole transaction anyway; slices cost more in all.)
+    // in slices first, stepping aside for reads before each. (After a first import it is emptied
+    // at once; slices cost more in all.)
     if (windowed) {
         try {
             auto bounds = [](SqlConnection& c) { return rowBounds(c, kStagingBounds); };
@@ -590,7 +607,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     co_await database_->run(std::move(emptyStaging));
     if (failure)
         std::rethrow_exception(failure);
-    if (refreshed) {
+    if (refreshed && !analysed) {
         try {
             co_await refreshStatistics();
         } catch (...) {

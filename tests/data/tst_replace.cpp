@@ -626,7 +626,8 @@ void TestReplace::stalledDownloadIsCancelledAtOnce()
     QElapsedTimer sinceCancel;
     auto importing = [&]() -> QCoro::Task<> {
         try {
-            co_await importer.import(source, ImportOptions{.isCurrent = wanted.test()});
+            auto running = importer.import(source, ImportOptions{.isCurrent = wanted.test()});
+            co_await std::move(running);
             code = QString();
         } catch (const CodedError& e) {
             code = e.code();
@@ -648,7 +649,8 @@ void TestReplace::stalledDownloadIsCancelledAtOnce()
             server.reset();  // lets a replacement that hangs on end, so the test can report it
         co_await std::move(running);
         try {
-            co_await f.store().replace(makeSource("s2"), stream(generatedEntries(10, "s2", "x")));
+            auto next = f.store().replace(makeSource("s2"), stream(generatedEntries(10, "s2", "x")));
+            co_await std::move(next);
             nextCode = QString();
         } catch (const CodedError& e) {
             nextCode = e.code();
