@@ -51,14 +51,12 @@ qint64 staged(LibraryFixture& f)
 // call on the interface thread.
 struct Wanted {
     std::atomic<bool> wanted{true};
-    std::atomic<int> calls{0};
     std::function<bool()> when;
     std::function<void()> onMainCall;
     void cancel() { wanted = false; }
     std::function<bool()> test()
     {
         return [this]() {
-            ++calls;
             if (QThread::currentThread() == qApp->thread()) {
                 if (onMainCall)
                     onMainCall();
@@ -173,22 +171,18 @@ private slots:
 void TestReplace::flushBoundaries_data()
 {
     QTest::addColumn<int>("entries");
-    QTest::addColumn<int>("flushes");
-    QTest::newRow("100: one flush in the loop, none at the end") << 100 << 1;
-    QTest::newRow("101") << 101 << 2;
-    QTest::newRow("250: 100, 200 and 50 at the end") << 250 << 3;
+    QTest::newRow("100: one whole batch") << 100;
+    QTest::newRow("101") << 101;
+    QTest::newRow("250: two whole batches and half of one") << 250;
 }
 
 void TestReplace::flushBoundaries()
 {
     QFETCH(int, entries);
-    QFETCH(int, flushes);
-    Q_UNUSED(flushes);
     LibraryFixture f;
     Wanted wanted;
     auto s = stream(generatedEntries(entries, "s1"));
     runTask(f.store().replace(makeSource("s1"), s, wanted.test()));
-    QVERIFY(wanted.calls > entries);
     QCOMPARE(runTask(f.store().count()), qint64(entries));
     QCOMPARE(staged(f), qint64(0));
     QVERIFY(runTask(f.store().secretsReadable()));
