@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace nuvaro {
@@ -110,9 +111,13 @@ private:
 // Bounds every piece of markup (a tag with its attributes, a comment, a processing instruction,
 // a CDATA section, a declaration) to the field limit, so that one huge token fails quickly
 // instead of being gathered by the XML reader. Text between markup is left to the text-run guard.
+//
+// It also bounds the attributes of one tag (by their '=' outside quotes): the XML reader checks
+// each attribute against all earlier ones of its tag, so a tag of a hundred thousand attributes
+// would take seconds. A tag over the bound fails the parse with the field limit, like a huge token.
 class TokenGuard {
 public:
-    explicit TokenGuard(qint64 limit) : limit_(limit) {}
+    TokenGuard(qint64 limit, int attributeLimit) : limit_(limit), attributeLimit_(attributeLimit) {}
 
     // The index before which the bytes may go to the reader: n, or a position inside the token
     // that passed the limit.
@@ -157,6 +162,8 @@ public:
                         break;
                     } else if (state_ == State::declaration && (b == '[' || b == ']')) {
                         brackets_ = b == '[' ? brackets_ + 1 : qMax(0, brackets_ - 1);
+                    } else if (b == '=' && state_ == State::tag && ++attributes_ > attributeLimit_) {
+                        return i - 1;  // the tag's end never reaches the reader
                     }
                 }
                 break;
@@ -234,15 +241,59 @@ private:
         quote_ = 0;
         tail_ = 0;
         brackets_ = 0;
+        attributes_ = 0;
     }
 
     qint64 limit_;
+    int attributeLimit_;
     State state_ = State::text;
     std::string opening_;
     qint64 length_ = 0;
     unsigned char quote_ = 0;
     int tail_ = 0;
     int brackets_ = 0;
+    int attributes_ = 0;
+};
+
+// The names of the unknown children met in one record, (prefix, local name) as interned by the
+// reader. A record has a handful; a hostile one may have hundreds of thousands, so past a short
+// list the names go into a hash set.
+class SeenNames {
+public:
+    // Remembers the name; false when it was already there.
+    bool insert(const xmlChar* prefix, const xmlChar* localName)
+    {
+        const Key key(prefix, localName);
+        if (many_.empty()) {
+            if (std::find(few_.begin(), few_.end(), key) != few_.end())
+                return false;
+            if (few_.size() < kFew) {
+                few_.push_back(key);
+                return true;
+            }
+            many_.insert(few_.begin(), few_.end());
+        }
+        return many_.insert(key).second;
+    }
+
+    void clear()
+    {
+        few_.clear();
+        if (!many_.empty())
+            many_ = {};  // a big table is dropped, not wiped bucket by bucket for every later record
+    }
+
+private:
+    using Key = std::pair<const xmlChar*, const xmlChar*>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept
+        {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    static constexpr size_t kFew = 16;
+    std::vector<Key> few_;
+    std::unordered_set<Key, KeyHash> many_;
 };
 
 // libxml2 hands '&' inside attribute values over as "&#38;" when entities are not substituted;
@@ -323,7 +374,7 @@ bool sameText(const xmlChar* a, const xmlChar* b) { return a && b && std::strcmp
 class XmltvReader final : public PullSource<XmltvEvent> {
 public:
     XmltvReader(std::unique_ptr<ByteSource> input, qint64 fieldLimit, std::stop_token stop)
-        : input_(std::move(input)), fieldLimit_(fieldLimit), stopToken_(std::move(stop)), guard_(fieldLimit)
+        : input_(std::move(input)), fieldLimit_(fieldLimit), stopToken_(std::move(stop)), guard_(fieldLimit, XmltvParser::kAttributeLimit)
     {
     }
     ~XmltvReader() override { shutDown(); }
@@ -417,6 +468,9 @@ private:
         // No network, no DTD loading, no entity substitution; the declared encoding is not used
         // (the bytes are checked as UTF-8 before they get here).
         xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+        // The reader keeps every distinct name in a table whose lookups slow down as it fills: a
+        // few hundred thousand made-up element names would take seconds. Guides use a few dozen.
+        xmlDictSetLimit(context_->dict, size_t(XmltvParser::kNameLimit));
         names_.emplace(context_->dict);
     }
 
@@ -574,12 +628,9 @@ private:
             }
         } else if (slot == other) {
             // A repeated child keeps the text of its first occurrence; later ones add nothing.
-            const std::pair<const xmlChar*, const xmlChar*> name(prefix, localName);
-            collecting_ = std::find(otherSeen_.begin(), otherSeen_.end(), name) == otherSeen_.end();
-            if (collecting_) {
-                otherSeen_.push_back(name);
+            collecting_ = otherSeen_.insert(prefix, localName);
+            if (collecting_)
                 otherLength_ = 0;
-            }
         } else {
             Field& f = fields_[slot];
             collecting_ = !f.present;
@@ -711,7 +762,7 @@ private:
     bool hasId_ = false, hasChannel_ = false, hasStart_ = false, hasStop_ = false;
     std::string id_, channel_, start_, stop_;
     Field fields_[slotCount];
-    std::vector<std::pair<const xmlChar*, const xmlChar*>> otherSeen_;  // (prefix, local name)
+    SeenNames otherSeen_;
     qint64 otherLength_ = 0;
     int current_ = noField;
     bool collecting_ = false;

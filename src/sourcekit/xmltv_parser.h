@@ -72,6 +72,8 @@ public:
     static constexpr qint64 kRawLimit = 536'870'912;         // bytes as received
     static constexpr qint64 kUnpackedLimit = 1'073'741'824;  // bytes of the XML document
     static constexpr qint64 kFieldLimit = 1'048'576;         // characters of a field, a text run or a markup token
+    static constexpr int kAttributeLimit = 64;               // attributes of one tag, namespace declarations included
+    static constexpr qint64 kNameLimit = 65'536;             // bytes of distinct names (elements, attributes, namespaces)
 
     constexpr XmltvParser(qint64 rawLimit = kRawLimit, qint64 unpackedLimit = kUnpackedLimit,
                           qint64 fieldLimit = kFieldLimit)

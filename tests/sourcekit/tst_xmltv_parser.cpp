@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -195,6 +197,11 @@ private slots:
     void fieldAndTextRunLimits();
     void hugeMarkupTokens_data();
     void hugeMarkupTokens();
+    void attributesPerTag_data();
+    void attributesPerTag();
+    void tagOfManyAttributesStopsEarly();
+    void namesAreBounded_data();
+    void namesAreBounded();
     void eventsBeforeAFailureAreDelivered();
     void productionLimitsAreWiredIn();
     void gzip_data();
@@ -517,6 +524,15 @@ void TestXmltvParser::fieldAndTextRunLimits_data()
     QTest::newRow("cdata counts for the field") << programme("<title>" + QByteArray(60, 'x') + "<![CDATA[" + QByteArray(41, 'y') + "]]></title>")
                                                << "xml_field_limit";
     QTest::newRow("repeated title adds nothing") << programme("<title>" + at + "</title><title>" + at + "</title>") << "";
+    // Records with many distinct unknown children keep the same rules.
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += "<c" + QByteArray::number(i) + "/>";
+    QTest::newRow("many names, repeated unknown child adds nothing")
+        << programme(many + "<x>" + at + "</x>" + many + "<x>" + at + "</x>") << "";
+    QTest::newRow("many names, unknown child over the limit") << programme(many + "<x>" + over + "</x>") << "xml_field_limit";
+    QTest::newRow("many names, each name counts once per record")
+        << programme(many + "<x/>") + programme(many + "<x>" + over + "</x>") << "xml_field_limit";
     QTest::newRow("text run outside records") << QByteArray(101, ' ') + programme("") << "xml_field_limit";
     QTest::newRow("text run made of references") << programme("") + QByteArray("&#32;").repeated(101) << "xml_field_limit";
     QTest::newRow("runs split by markup") << QByteArray(100, ' ') + "<x/>" + QByteArray(100, ' ') + programme("") << "";
@@ -566,6 +582,101 @@ void TestXmltvParser::hugeMarkupTokens()
     // Just under the limit the same token passes.
     QByteArray small = "<tv><programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"" + QByteArray(900, 'c') + "\"/></tv>";
     QCOMPARE(parseBytes(small, XmltvCompression::none, parser).programmes.size(), 1);
+}
+
+void TestXmltvParser::attributesPerTag_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    const int limit = XmltvParser::kAttributeLimit;
+    auto attributes = [](int count, const QByteArray& name = "a", const QByteArray& value = "") {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += " " + name + QByteArray::number(i) + "=\"" + value + "\"";
+        return out;
+    };
+    const QByteArray times = "start=\"20240101120000\" stop=\"20240101130000\" channel=\"a\"";
+    QTest::newRow("at the limit") << "<programme " + times + attributes(limit - 3) + "/>" << "";
+    QTest::newRow("over the limit") << "<programme " + times + attributes(limit - 2) + "/>" << "xml_field_limit";
+    QTest::newRow("namespace declarations count")
+        << "<programme " + times + attributes(limit - 2, "xmlns:p", "urn:x") + "/>" << "xml_field_limit";
+    QTest::newRow("'=' inside values, over the limit")
+        << "<programme " + times + attributes(limit - 3, "a", "x=y") + attributes(1, "b", "'='") + "/>" << "xml_field_limit";
+    QTest::newRow("'=' inside values, at the limit") << "<programme " + times + attributes(limit - 3, "a", "x='=y") + "/>" << "";
+    QTest::newRow("each tag has its own count")
+        << "<programme " + times + attributes(limit - 3) + "><title" + attributes(limit) + ">T</title></programme>" << "";
+    QTest::newRow("a child tag over the limit")
+        << "<programme " + times + "><title" + attributes(limit + 1) + ">T</title></programme>" << "xml_field_limit";
+    QTest::newRow("outside records") << "<x" + attributes(limit + 1) + "/><programme " + times + "/>" << "xml_field_limit";
+}
+
+void TestXmltvParser::attributesPerTag()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    for (qsizetype chunk : {qsizetype(1), qsizetype(4096)}) {
+        const Outcome o = parseBytes(guide(body), XmltvCompression::none, XmltvParser::standard(), chunk);
+        QCOMPARE(o.error, error);
+        QCOMPARE(o.programmes.size(), error.isEmpty() ? 1 : 0);
+    }
+}
+
+void TestXmltvParser::tagOfManyAttributesStopsEarly()
+{
+    // A tag of a hundred thousand attributes (inside the markup-token bound) fails as soon as it
+    // passes the attribute bound; the rest of the tag is never read.
+    QByteArray doc = "<tv><programme";
+    for (int i = 0; doc.size() < 1'000'000; ++i)
+        doc += " a" + QByteArray::number(i) + "=\"\"";
+    doc += "/></tv>";
+    int pulls = 0;
+    bool cancelled = false;
+    auto events = XmltvParser::standard().parse(std::make_unique<ProbeBytes>(doc, &pulls, &cancelled), XmltvCompression::none);
+    QCOMPARE(drain(*events).error, QStringLiteral("xml_field_limit"));
+    QVERIFY2(pulls * 64 < 8 * XmltvParser::kAttributeLimit + 1000, qPrintable(QString::number(pulls)));
+    QVERIFY(cancelled);
+}
+
+void TestXmltvParser::namesAreBounded_data()
+{
+    // The reader keeps each distinct name; a guide that keeps inventing names is refused before
+    // their table gets slow. A few thousand still pass.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    auto programme = [](const QByteArray& inside) {
+        return "<programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"a\">" + inside + "<title>T</title></programme>";
+    };
+    auto repeat = [](int count, const std::function<QByteArray(const QByteArray&)>& one) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += one(QByteArray::number(i));
+        return out;
+    };
+    const int many = int(XmltvParser::kNameLimit / 2);
+    QTest::newRow("children of a record") << programme(repeat(many, [](const QByteArray& n) { return "<c" + n + "/>"; })) << "invalid_xmltv";
+    QTest::newRow("elements outside records") << repeat(many, [](const QByteArray& n) { return "<c" + n + "/>"; }) + programme("")
+                                              << "invalid_xmltv";
+    QTest::newRow("attribute names over many tags")
+        << repeat(many / 8, [](const QByteArray& n) { return "<x a" + n + "=\"\" b" + n + "=\"\" c" + n + "=\"\" d" + n + "=\"\"/>"; })
+               + programme("")
+        << "invalid_xmltv";
+    QTest::newRow("namespace names")
+        << repeat(many / 8, [](const QByteArray& n) { return "<x xmlns:p" + n + "=\"urn:example:names:" + n + "\"/>"; }) + programme("") << "invalid_xmltv";
+    QTest::newRow("a few thousand children")
+        << programme(repeat(3000, [](const QByteArray& n) { return "<c" + n + ">x</c" + n + ">"; })
+                     + repeat(3000, [](const QByteArray& n) { return "<c" + n + ">y</c" + n + ">"; }))
+        << "";
+}
+
+void TestXmltvParser::namesAreBounded()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    for (qsizetype chunk : {qsizetype(7), qsizetype(65536)}) {
+        const Outcome o = parseBytes(guide(body), XmltvCompression::none, XmltvParser::standard(), chunk);
+        QCOMPARE(o.error, error);
+        QCOMPARE(o.programmes.size(), error.isEmpty() ? 1 : 0);
+    }
 }
 
 void TestXmltvParser::eventsBeforeAFailureAreDelivered()
