@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 
 #include <sys/stat.h>
@@ -151,7 +152,10 @@ QByteArray withDeclaredSize(QByteArray zipBytes, const QByteArray& name, quint32
 // A byte source that records how it was used.
 class ProbeBytes final : public ByteSource {
 public:
-    ProbeBytes(QByteArray data, int* pulls, bool* cancelled) : data_(std::move(data)), pulls_(pulls), cancelled_(cancelled) {}
+    ProbeBytes(QByteArray data, std::atomic<int>* pulls, std::atomic<bool>* cancelled)
+        : data_(std::move(data)), pulls_(pulls), cancelled_(cancelled)
+    {
+    }
     std::optional<QByteArray> next() override
     {
         ++*pulls_;
@@ -166,8 +170,8 @@ public:
 private:
     QByteArray data_;
     qsizetype pos_ = 0;
-    int* pulls_;
-    bool* cancelled_;
+    std::atomic<int>* pulls_;  // the parser may pull on a thread of its own
+    std::atomic<bool>* cancelled_;
 };
 
 }  // namespace
@@ -571,8 +575,8 @@ void TestXmltvParser::hugeMarkupTokens()
     QByteArray doc = head;
     while (doc.size() < 200'000)
         doc += filler;
-    int pulls = 0;
-    bool cancelled = false;
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
     auto events = parser.parse(std::make_unique<ProbeBytes>(doc, &pulls, &cancelled), XmltvCompression::none);
     const Outcome o = drain(*events);
     QCOMPARE(o.error, QStringLiteral("xml_field_limit"));
@@ -629,8 +633,8 @@ void TestXmltvParser::tagOfManyAttributesStopsEarly()
     for (int i = 0; doc.size() < 1'000'000; ++i)
         doc += " a" + QByteArray::number(i) + "=\"\"";
     doc += "/></tv>";
-    int pulls = 0;
-    bool cancelled = false;
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
     auto events = XmltvParser::standard().parse(std::make_unique<ProbeBytes>(doc, &pulls, &cancelled), XmltvCompression::none);
     QCOMPARE(drain(*events).error, QStringLiteral("xml_field_limit"));
     QVERIFY2(pulls * 64 < 8 * XmltvParser::kAttributeLimit + 1000, qPrintable(QString::number(pulls)));
@@ -748,8 +752,8 @@ void TestXmltvParser::gzipBombStopsAtTheUnpackedLimit()
     const QByteArray bomb = gzipRepeated("<tv>", "<x/>", 16 << 20);
     QVERIFY(bomb.size() < 1 << 20);
     const XmltvParser parser(1 << 20, 4 << 20, 1000);
-    int pulls = 0;
-    bool cancelled = false;
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
     auto events = parser.parse(std::make_unique<ProbeBytes>(bomb, &pulls, &cancelled), XmltvCompression::gzip);
     QCOMPARE(drain(*events).error, QStringLiteral("xml_size_limit"));
     QVERIFY(qint64(pulls) * 64 < bomb.size());
@@ -805,9 +809,8 @@ void TestXmltvParser::zipDeclaredSizeIsCheckedBeforeExtraction()
 
 void TestXmltvParser::cancellingRemovesTheTemporaryFolder()
 {
-    QByteArray body;
-    for (int i = 0; i < 2000; ++i)
-        body += kOneProgramme;
+    // Far more than the reader reads ahead, so that the extracted file is still being read.
+    const QByteArray body = kOneProgramme.repeated(40'000);
     auto events = XmltvParser::standard().parse(xmltvMemoryBytes(makeZip({{"guide.xml", guide(body)}})), XmltvCompression::zip);
     QVERIFY(events->next().has_value());
     const QStringList during = tempEntries();
@@ -827,8 +830,8 @@ void TestXmltvParser::cancellingRemovesTheTemporaryFolder()
 
 void TestXmltvParser::streamIsLazyAndCancelsItsInput()
 {
-    int pulls = 0;
-    bool cancelled = false;
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
     auto events = XmltvParser::standard().parse(std::make_unique<ProbeBytes>(guide(kOneProgramme), &pulls, &cancelled),
                                                 XmltvCompression::none);
     QCOMPARE(pulls, 0);
