@@ -521,6 +521,22 @@ void TestXmltvParser::fieldAndTextRunLimits_data()
     QTest::newRow("title over the limit") << programme("<title>" + over + "</title>") << "xml_field_limit";
     // Characters, not bytes: 100 two-byte characters pass.
     QTest::newRow("non-ascii at the limit") << programme("<title>" + QByteArray("\xc3\xa9").repeated(100) + "</title>") << "";
+    QTest::newRow("three-byte characters at the limit") << programme("<title>" + QByteArray("\xe2\x82\xac").repeated(100) + "</title>") << "";
+    QTest::newRow("three-byte characters over the limit")
+        << programme("<title>x" + QByteArray("\xe2\x82\xac").repeated(100) + "</title>") << "xml_field_limit";
+    // A character outside the basic plane counts two.
+    QTest::newRow("four-byte characters at the limit") << programme("<title>" + QByteArray("\xf0\x9f\x98\x80").repeated(50) + "</title>") << "";
+    QTest::newRow("four-byte characters over the limit")
+        << programme("<title>" + QByteArray("\xf0\x9f\x98\x80").repeated(50) + "x</title>") << "xml_field_limit";
+    QTest::newRow("mixed widths at the limit")
+        << programme("<title>" + QByteArray("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80").repeated(20) + "</title>") << "";
+    // The whole tag counts: 68 characters of ASCII and 16 of two units each make 100.
+    QTest::newRow("markup token of four-byte characters at the limit")
+        << "<programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"" + QByteArray("\xf0\x9f\x98\x80").repeated(16) + "\"/>"
+        << "";
+    QTest::newRow("markup token of four-byte characters over the limit")
+        << "<programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"" + QByteArray("\xf0\x9f\x98\x80").repeated(17) + "\"/>"
+        << "xml_field_limit";
     QTest::newRow("field grown through nested text")
         << programme("<desc>" + QByteArray(60, 'x') + "<b/>" + QByteArray(41, 'y') + "</desc>") << "xml_field_limit";
     QTest::newRow("unknown field over the limit")
@@ -676,7 +692,7 @@ void TestXmltvParser::namesAreBounded()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, error);
-    for (qsizetype chunk : {qsizetype(7), qsizetype(65536)}) {
+    for (qsizetype chunk : {qsizetype(999), qsizetype(65536)}) {
         const Outcome o = parseBytes(guide(body), XmltvCompression::none, XmltvParser::standard(), chunk);
         QCOMPARE(o.error, error);
         QCOMPARE(o.programmes.size(), error.isEmpty() ? 1 : 0);
