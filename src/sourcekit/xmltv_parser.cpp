@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
