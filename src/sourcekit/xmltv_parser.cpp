@@ -57,9 +57,14 @@ inline qint64 textLength(const unsigned char* p, qsizetype n)
         quint64 word;
         std::memcpy(&word, p + n - 8, 8);
         extra += extraBytes(word >> (8 * (8 - (n - i))));
-    } else {
-        for (; i < n; ++i)
-            extra += ((p[i] & 0xC0) == 0x80) - (p[i] >= 0xF0);
+    } else if (i < n) {
+        unsigned char any = 0;  // short texts are mostly ASCII
+        for (qsizetype j = i; j < n; ++j)
+            any |= p[j];
+        if (any & 0x80) {
+            for (; i < n; ++i)
+                extra += ((p[i] & 0xC0) == 0x80) - (p[i] >= 0xF0);
+        }
     }
     return n - extra;
 }
