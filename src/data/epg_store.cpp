@@ -130,8 +130,20 @@ qint64 importTransaction(SqlConnection& c, GuideInbox& inbox, ImportState& state
         throw IptvException(QStringLiteral("invalid_xmltv"));
     if (inserted == 0)
         throw IptvException(QStringLiteral("empty_epg"));
-    if (!otherGuides)
-        createSecondaryIndexes(c);
+    if (!otherGuides) {
+        // Each build sorts in memory up to the size of the page cache: a smaller cache for the
+        // builds keeps that memory down.
+        SqlStatement cacheSize = c.prepare("PRAGMA cache_size");
+        const qint64 cache = cacheSize.step() ? cacheSize.int64(0) : 0;
+        c.exec("PRAGMA cache_size = -8192");
+        try {
+            createSecondaryIndexes(c);
+        } catch (...) {
+            c.exec("PRAGMA cache_size = " + std::to_string(cache));
+            throw;
+        }
+        c.exec("PRAGMA cache_size = " + std::to_string(cache));
+    }
     qint64 count = 0;
     {
         SqlStatement countRows = c.prepare("SELECT count(*) AS n FROM epg_programmes WHERE guide_id=?");
