@@ -23,3 +23,12 @@ foreach(e2e_source IN LISTS NUVARO_E2E_PROGRAMS)
     TIMEOUT 240
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NUVARO_TEST_LABEL=e2e;NUVARO_ANIMATIONS=0")
 endforeach()
+
+# The benchmark program (made after the tests) has a case that drives the real program with the
+# same helpers.
+function(nuvaro_e2e_bench_link)
+  if(TARGET nuvaro-bench)
+    target_link_libraries(nuvaro-bench PRIVATE nuvaro_e2e_driver)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL nuvaro_e2e_bench_link)
