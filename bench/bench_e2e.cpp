@@ -97,10 +97,13 @@ int e2eAddPlaylist100k(const Options& options)
     const bool listed = pollUntil([&] {
         const QImage now = program.grab();
         const qint64 at = clock.elapsed();
-        if (now.isNull() || changedFraction(filled, now, card) < 0.3)
-            return false;  // the dialog is still shown
-        if (dialogLogEnd < 0)
+        if (now.isNull())
+            return false;
+        if (changedFraction(filled, now, card) < 0.3) {
+            // The dialog is still shown: the frames logged so far were drawn while it was.
             dialogLogEnd = program.output().size();
+            return false;
+        }
         if (changedFraction(welcome, now, contentArea(now)) < 0.05)
             return false;  // the dialog has gone; the welcome screen is still shown
         elapsed = at;
@@ -114,8 +117,9 @@ int e2eAddPlaylist100k(const Options& options)
     }
     program.keepGrab(QStringLiteral("bench-e2e-add-playlist-100k"));
     const QString count = queryValue(program.libraryPath(), QStringLiteral("SELECT count(*) FROM channels"));
-    // Frames while the dialog's progress bar ran: from the import's start to the grab that first
-    // showed the dialog gone.
+    // Frames while the dialog's progress bar ran: from the import's start to the last grab that
+    // still showed the dialog (after it, nothing moves until the page shows its rows, so a pause
+    // there is the library being read, not the interface standing still).
     const QList<double> frames = frameTimes(program.output(), logFrom, dialogLogEnd);
     double maxGap = 0;
     for (qsizetype i = 1; i < frames.size(); ++i)

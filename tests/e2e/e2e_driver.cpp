@@ -75,6 +75,7 @@ Program::Program(QString dataDir, QStringList environment)
     : dataDir_(std::move(dataDir)), environment_(std::move(environment))
 {
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(logDir_.filePath(QStringLiteral("output.log")));
 }
 
 Program::~Program() { stop(); }
@@ -98,7 +99,6 @@ bool Program::start(int timeoutMs)
     // The program's window: a new visible top-level window of this process.
     const QString pid = QString::number(process_.processId());
     const bool shown = pollUntil([&]() {
-        output_ += process_.readAll();
         if (process_.state() != QProcess::Running)
             return true;
         const auto out = runTool(QStringLiteral("xdotool"),
@@ -134,8 +134,8 @@ QString Program::libraryPath() const { return QDir(dataDir_).filePath(QStringLit
 
 QString Program::output()
 {
-    output_ += process_.readAll();
-    return QString::fromUtf8(output_);
+    QFile log(logDir_.filePath(QStringLiteral("output.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 bool Program::focus()
@@ -254,7 +254,6 @@ std::optional<int> Program::close(int timeoutMs)
     }
     if (!process_.waitForFinished(timeoutMs))
         return std::nullopt;
-    output_ += process_.readAll();
     return process_.exitStatus() == QProcess::NormalExit ? std::optional<int>(process_.exitCode()) : std::nullopt;
 }
 
@@ -267,7 +266,6 @@ void Program::stop()
         process_.kill();
         process_.waitForFinished(3000);
     }
-    output_ += process_.readAll();
 }
 
 // ---- the library file

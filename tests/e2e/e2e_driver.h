@@ -47,7 +47,8 @@ public:
     bool running() const;
     QString window() const { return window_; }
     QString libraryPath() const;
-    // What the program printed so far (standard output and error together).
+    // What the program printed so far (standard output and error together). It goes to a file,
+    // so that a program that prints much never waits for the driver to read.
     QString output();
 
     // Gives the keyboard focus to the main window (there is no window manager to do it).
@@ -83,7 +84,7 @@ private:
     QStringList environment_;
     QProcess process_;
     QString window_;
-    QByteArray output_;
+    QTemporaryDir logDir_;
 };
 
 // The rows of a read-only query of the library file: each row's columns joined by '|'.
