@@ -1,5 +1,5 @@
-// End-to-end playback figures: a 720p MPEG-TS made with ffmpeg, served from loopback, played
-// by libmpv and rendered into a video view in a window.
+// End-to-end playback figures: 720p and 1080p MPEG-TS made with ffmpeg, served from loopback,
+// played by libmpv and rendered into a video view in a window.
 
 #include "bench.h"
 
@@ -9,8 +9,10 @@
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,13 +27,14 @@ struct Stage {
     QString clip;
     bool ok = false;
 
-    explicit Stage(int seconds)
+    explicit Stage(int seconds, QSize picture = QSize(1280, 720))
     {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
         if (!initializeMediaLayer())
             return;
         media = std::make_unique<test::MediaFolder>();
-        clip = media->transportStream(QStringLiteral("720p.ts"), 1280, 720, seconds);
+        clip = media->transportStream(QStringLiteral("%1p.ts").arg(picture.height()), picture.width(),
+                                      picture.height(), seconds);
         if (clip.isEmpty())
             return;
         server = std::make_unique<test::MediaHttpServer>(media->path());
@@ -47,7 +50,7 @@ struct Screen {
     QQuickItem* view = nullptr;
     int restarts = 0;
 
-    Screen()
+    explicit Screen(QSize size = QSize(1280, 720))
     {
         PlayerConfiguration config;
         config.audioOutput = QStringLiteral("null");
@@ -55,10 +58,10 @@ struct Screen {
         output = createVideoOutput(player);
         engine = std::make_unique<MpvEngine>(player, output);
         QObject::connect(player, &MpvPlayer::playbackRestarted, player, [this]() { ++restarts; });
-        window.resize(1280, 720);
+        window.resize(size);
         view = engine->buildVideo(PictureFit::Contain, QMarginsF(), SubtitleStyle{});
         view->setParentItem(window.contentItem());
-        view->setSize(QSizeF(1280, 720));
+        view->setSize(QSizeF(size));
         window.show();
         test::waitUntil([this] { return window.isExposed(); }, 5000);
     }
@@ -111,22 +114,44 @@ int openCase(const bench::Options& options)
     return 0;
 }
 
-int renderCase(const bench::Options& options)
+// Frames drawn, frames dropped and the window's own frame rate while a stream of this size
+// plays for 30 s, and the longest time the UI thread went without turning its event loop: a
+// 2 ms timer that should fire every 2 ms, its longest gap less those 2 ms.
+int renderCase(const bench::Options& options, QSize picture)
 {
-    Stage stage(40);
+    Stage stage(40, picture);
     if (!stage.ok)
         return 1;
-    Screen screen;
-    if (screen.openToFirstFrame(stage.server->url(QStringLiteral("/720p.ts"))) < 0)
+    Screen screen(picture);
+    const QString path = QStringLiteral("/%1p.ts").arg(picture.height());
+    if (screen.openToFirstFrame(stage.server->url(path)) < 0)
         return 1;
     test::waitUntil([] { return false; }, 1000);  // past the start
     const quint64 frames0 = screen.output->framesRendered();
     const qint64 dropped0 = screen.dropped();
     int swaps = 0;
     QObject::connect(&screen.window, &QQuickWindow::frameSwapped, &screen.window, [&] { ++swaps; });
+    constexpr int tickMs = 2;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(tickMs);
+    QElapsedTimer sinceTick;
+    qint64 longestGapNs = 0;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
     QElapsedTimer t;
     t.start();
-    test::waitUntil([] { return false; }, 30000);
+    sinceTick.start();
+    tick.start();
+    {
+        // A plain event loop: nothing of the harness sleeps on the UI thread meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    tick.stop();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const double frames = double(screen.output->framesRendered() - frames0);
     const double dropped = double(screen.dropped() - dropped0);
@@ -134,6 +159,8 @@ int renderCase(const bench::Options& options)
     bench::report(options.caseName, QStringLiteral("dropped-frames"), 100.0 * dropped / std::max(1.0, frames + dropped),
                   QStringLiteral("%"));
     bench::report(options.caseName, QStringLiteral("window-frames"), swaps / seconds, QStringLiteral("fps"));
+    bench::report(options.caseName, QStringLiteral("ui-stall-max"),
+                  std::max(0.0, double(longestGapNs) / 1e6 - tickMs), QStringLiteral("ms"));
     return 0;
 }
 
@@ -165,5 +192,6 @@ int zapCase(const bench::Options& options)
 }  // namespace
 
 NUVARO_BENCH_CASE("playback-open-720p", openCase);
-NUVARO_BENCH_CASE("playback-render-720p", renderCase);
+NUVARO_BENCH_CASE("playback-render-720p", [](const bench::Options& o) { return renderCase(o, QSize(1280, 720)); });
+NUVARO_BENCH_CASE("playback-render-1080p", [](const bench::Options& o) { return renderCase(o, QSize(1920, 1080)); });
 NUVARO_BENCH_CASE("playback-zap-10", zapCase);

@@ -65,6 +65,43 @@ void writeGuide(const Sink& sink, qint64 programmes, int channels, qint64 startM
     sink(block);
 }
 
+// A guide shaped like the ones providers publish: `channels` channels over `days` days of short
+// programmes (34 minutes, about 420 bytes each) with a title in two languages, references, a
+// category and two episode numbers. 300 channels over 9 days is about 48 MB.
+void writeShortGuide(const Sink& sink, int channels, int days, qint64 startMs)
+{
+    sink("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"bench\">\n");
+    QByteArray block;
+    for (int c = 0; c < channels; ++c)
+        block += "  <channel id=\"Kanal" + QByteArray::number(c) + ".se\">\n    <display-name lang=\"sv\">Kanal " + QByteArray::number(c)
+                 + "</display-name>\n    <icon src=\"https://img.example/" + QByteArray::number(c) + ".png\" />\n  </channel>\n";
+    sink(block);
+    block.clear();
+    static const char* const kCategories[] = {"Nyheter", "Sport", "Film", "Serier", "Dokument&#228;r", "Barn"};
+    constexpr qint64 kSlot = 34 * 60 * 1000;
+    const qint64 perChannel = qint64(days) * 24 * 60 * 60 * 1000 / kSlot;
+    for (int c = 0; c < channels; ++c) {
+        const QByteArray channel = "Kanal" + QByteArray::number(c) + ".se";
+        for (qint64 slot = 0; slot < perChannel; ++slot) {
+            const QByteArray n = QByteArray::number(slot % 97);
+            block += "  <programme start=\"" + stamp(startMs + slot * kSlot) + "\" stop=\"" + stamp(startMs + (slot + 1) * kSlot)
+                     + "\" channel=\"" + channel + "\">\n    <title lang=\"sv\">Nyheter &amp; v&#228;der " + n
+                     + "</title>\n    <title lang=\"en\">News &amp; weather " + n
+                     + "</title>\n    <desc lang=\"sv\">Dagens h\xc3\xa4ndelser &quot;direkt&quot;.</desc>\n"
+                       "    <category>"
+                     + kCategories[slot % 6] + "</category>\n    <episode-num system=\"xmltv_ns\">" + QByteArray::number(slot % 9) + "."
+                     + n + ".</episode-num>\n    <episode-num system=\"onscreen\">S" + QByteArray::number(slot % 9 + 1) + "E" + n
+                     + "</episode-num>\n  </programme>\n";
+            if (block.size() > (1 << 20)) {
+                sink(block);
+                block.clear();
+            }
+        }
+    }
+    block += "</tv>\n";
+    sink(block);
+}
+
 class GzipWriter {
 public:
     explicit GzipWriter(FILE* out) : out_(out)
@@ -94,21 +131,26 @@ private:
     z_stream z_{};
 };
 
-// Writes a generated guide to `path`, plain or gzip; returns the plain size in bytes.
-qint64 generateGuideFile(const QString& path, qint64 programmes, int channels, qint64 startMs, bool packed)
+// Writes what `write` produces to `path`, plain or gzip; returns the plain size in bytes.
+qint64 writeFile(const QString& path, bool packed, const std::function<void(const Sink&)>& write)
 {
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
     qint64 plain = 0;
     if (packed) {
         GzipWriter gz(out);
-        writeGuide([&](const QByteArray& b) { plain += b.size(); gz.write(b); }, programmes, channels, startMs);
+        write([&](const QByteArray& b) { plain += b.size(); gz.write(b); });
         gz.finish();
     } else {
-        writeGuide([&](const QByteArray& b) { plain += b.size(); std::fwrite(b.constData(), 1, size_t(b.size()), out); },
-                   programmes, channels, startMs);
+        write([&](const QByteArray& b) { plain += b.size(); std::fwrite(b.constData(), 1, size_t(b.size()), out); });
     }
     std::fclose(out);
     return plain;
+}
+
+// Writes a generated guide to `path`, plain or gzip; returns the plain size in bytes.
+qint64 generateGuideFile(const QString& path, qint64 programmes, int channels, qint64 startMs, bool packed)
+{
+    return writeFile(path, packed, [&](const Sink& sink) { writeGuide(sink, programmes, channels, startMs); });
 }
 
 XmltvCompression sniffFile(const QString& path)
@@ -191,7 +233,22 @@ int xmltvParse300mb(const Options& options)
     QFile::remove(plain);
     const QString packed = dir.filePath(QStringLiteral("guide.xml.gz"));
     generateGuideFile(packed, 700'000, 2000, start, true);
-    return reportRun(QStringLiteral("gzip-"), parseFile(packed, XmltvCompression::gzip), bytes) ? 0 : 1;
+    if (!reportRun(QStringLiteral("gzip-"), parseFile(packed, XmltvCompression::gzip), bytes))
+        return 1;
+    QFile::remove(packed);
+
+    // The shape of real guides: many short programmes, so more markup per byte.
+    const QString shortGuide = dir.filePath(QStringLiteral("short.xml"));
+    const qint64 shortBytes = writeFile(shortGuide, false, [&](const Sink& sink) { writeShortGuide(sink, 300, 9, start); });
+    const ParseRun shortRun = parseFile(shortGuide, XmltvCompression::none);
+    if (!shortRun.error.isEmpty()) {
+        std::fprintf(stderr, "parse failed: %s\n", qPrintable(shortRun.error));
+        return 1;
+    }
+    report(name, QStringLiteral("throughput-short"), double(shortBytes) / shortRun.seconds / 1e6, QStringLiteral("MB/s"));
+    report(name, QStringLiteral("size-short"), double(shortBytes) / 1e6, QStringLiteral("MB"));
+    report(name, QStringLiteral("programmes-short"), double(shortRun.programmes), QStringLiteral("count"));
+    return 0;
 }
 
 int xmltvHostile(const Options& options)
@@ -238,6 +295,102 @@ int xmltvHostile(const Options& options)
     report(name, QStringLiteral("attribute-peak-rss-growth"), double(attrRun.rssGrowth) / (1 << 20), QStringLiteral("MB"));
     if (attrRun.error != QStringLiteral("xml_field_limit")) {
         std::fprintf(stderr, "attribute: expected xml_field_limit, got '%s'\n", qPrintable(attrRun.error));
+        status = 1;
+    }
+    return status;
+}
+
+// Made-up child names. `time`: one programme with 160,000 distinct empty children, about 1.5 MB
+// of well-formed XML that gzip packs to a few hundred KB; the reader refuses it once its table of
+// names is full. `time-at-bound`: 100 programmes with 8,000 distinct children each, inside that
+// bound, which are read.
+int xmltvHostileChildren(const Options& options)
+{
+    const QString name = options.caseName;
+    PrivateTempDir dir(QStringLiteral("nuvaro-bench"));
+    int status = 0;
+    auto programme = [](int children) {
+        QByteArray doc = "<programme start=\"20240101120000 +0000\" stop=\"20240101130000 +0000\" channel=\"a\">";
+        for (int i = 0; i < children; ++i)
+            doc += "<c" + QByteArray::number(i) + "/>";
+        return doc + "<title>T</title></programme>";
+    };
+
+    const QString path = dir.filePath(QStringLiteral("children.xml.gz"));
+    const qint64 plain = writeFile(path, true, [&](const Sink& sink) { sink("<tv>" + programme(160'000) + "</tv>"); });
+    const ParseRun run = parseFile(path, XmltvCompression::gzip);
+    report(name, QStringLiteral("time"), run.seconds, QStringLiteral("s"));
+    report(name, QStringLiteral("plain-size"), double(plain) / (1 << 20), QStringLiteral("MB"));
+    report(name, QStringLiteral("gzip-file"), double(QFileInfo(path).size()) / 1024, QStringLiteral("KB"));
+    if (run.error != QStringLiteral("invalid_xmltv")) {
+        std::fprintf(stderr, "children: expected invalid_xmltv, got '%s'\n", qPrintable(run.error));
+        status = 1;
+    }
+
+    const QString bounded = dir.filePath(QStringLiteral("bounded.xml.gz"));
+    writeFile(bounded, true, [&](const Sink& sink) {
+        const QByteArray one = programme(8'000);
+        sink("<tv>");
+        for (int i = 0; i < 100; ++i)
+            sink(one);
+        sink("</tv>");
+    });
+    const ParseRun boundedRun = parseFile(bounded, XmltvCompression::gzip);
+    report(name, QStringLiteral("time-at-bound"), boundedRun.seconds, QStringLiteral("s"));
+    if (!boundedRun.error.isEmpty() || boundedRun.programmes != 100) {
+        std::fprintf(stderr, "children at the bound: expected 100 programmes, got %lld ('%s')\n", boundedRun.programmes,
+                     qPrintable(boundedRun.error));
+        status = 1;
+    }
+    return status;
+}
+
+// Tags full of distinct attributes. `time`: eight programme tags of 1 MB each (about 110,000
+// attributes, just inside the markup-token bound), which the reader refuses at the first.
+// `time-at-cap`: 64 MB of tags that carry as many attributes as a tag may, which are read.
+int xmltvHostileAttributes(const Options& options)
+{
+    const QString name = options.caseName;
+    PrivateTempDir dir(QStringLiteral("nuvaro-bench"));
+    int status = 0;
+
+    const QString huge = dir.filePath(QStringLiteral("attributes.xml.gz"));
+    writeFile(huge, true, [](const Sink& sink) {
+        sink("<tv>");
+        for (int t = 0; t < 8; ++t) {
+            QByteArray tag = "<programme";
+            for (int i = 0; tag.size() < 1'048'000; ++i)
+                tag += " a" + QByteArray::number(i) + "=\"\"";
+            tag += "/>";
+            sink(tag);
+        }
+        sink("</tv>");
+    });
+    const ParseRun hugeRun = parseFile(huge, XmltvCompression::gzip);
+    report(name, QStringLiteral("time"), hugeRun.seconds, QStringLiteral("s"));
+    report(name, QStringLiteral("gzip-file"), double(QFileInfo(huge).size()) / 1024, QStringLiteral("KB"));
+    if (hugeRun.error != QStringLiteral("xml_field_limit")) {
+        std::fprintf(stderr, "attributes: expected xml_field_limit, got '%s'\n", qPrintable(hugeRun.error));
+        status = 1;
+    }
+
+    const QString capped = dir.filePath(QStringLiteral("capped.xml.gz"));
+    const qint64 plain = writeFile(capped, true, [](const Sink& sink) {
+        QByteArray tag = "<programme start=\"20240101120000 +0000\" stop=\"20240101130000 +0000\" channel=\"a\"";
+        for (int i = 3; i < XmltvParser::kAttributeLimit; ++i)
+            tag += " a" + QByteArray::number(i) + "=\"\"";
+        tag += "/>\n";
+        sink("<tv>");
+        const QByteArray block = tag.repeated(qMax(1, int((1 << 20) / tag.size())));
+        for (qint64 written = 0; written < (qint64(64) << 20); written += block.size())
+            sink(block);
+        sink("</tv>");
+    });
+    const ParseRun cappedRun = parseFile(capped, XmltvCompression::gzip);
+    report(name, QStringLiteral("time-at-cap"), cappedRun.seconds, QStringLiteral("s"));
+    report(name, QStringLiteral("throughput-at-cap"), double(plain) / cappedRun.seconds / 1e6, QStringLiteral("MB/s"));
+    if (!cappedRun.error.isEmpty() || cappedRun.programmes == 0) {
+        std::fprintf(stderr, "attributes at the cap: expected programmes, got '%s'\n", qPrintable(cappedRun.error));
         status = 1;
     }
     return status;
@@ -393,3 +546,5 @@ NUVARO_BENCH_CASE("epg-window-500k", epgWindow500k);
 NUVARO_BENCH_CASE("epg-channel-page-500k", epgChannelPage500k);
 NUVARO_BENCH_CASE("xmltv-parse-300mb", xmltvParse300mb);
 NUVARO_BENCH_CASE("xmltv-hostile", xmltvHostile);
+NUVARO_BENCH_CASE("xmltv-hostile-children", xmltvHostileChildren);
+NUVARO_BENCH_CASE("xmltv-hostile-attributes", xmltvHostileAttributes);

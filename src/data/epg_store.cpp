@@ -63,6 +63,12 @@ void bindValues(SqlStatement& s, const QList<QVariant>& values)
     }
 }
 
+void createSecondaryIndexes(SqlConnection& c)
+{
+    c.exec("CREATE INDEX IF NOT EXISTS epg_interval ON epg_programmes(channel_id,start_ms,stop_ms)");
+    c.exec("CREATE INDEX IF NOT EXISTS epg_expiry ON epg_programmes(stop_ms)");
+}
+
 struct ImportState {
     std::shared_ptr<GuideReplyQueue> reply;
 };
@@ -81,10 +87,16 @@ qint64 importTransaction(SqlConnection& c, GuideInbox& inbox, ImportState& state
         others.bind(1, kGuideId);
         otherGuides = others.step() && others.int64(0) != 0;
     }
-    if (otherGuides)
+    if (otherGuides) {
         c.prepare("DELETE FROM epg_programmes WHERE guide_id=?").bind(1, kGuideId).exec();
-    else
+    } else {
         c.exec("DELETE FROM epg_programmes");
+        // The table is empty: its two secondary indexes are built once after the rows are in,
+        // which is much cheaper than keeping them up to date row by row. Inside the transaction,
+        // so a failed import brings them back with the previous guide.
+        c.exec("DROP INDEX IF EXISTS epg_interval");
+        c.exec("DROP INDEX IF EXISTS epg_expiry");
+    }
     SqlStatement insert = c.prepare("INSERT INTO epg_programmes"
                                     "(guide_id,channel_id,start_ms,stop_ms,title,description,category) "
                                     "VALUES(?,?,?,?,?,?,?) ON CONFLICT DO UPDATE SET "
@@ -118,6 +130,20 @@ qint64 importTransaction(SqlConnection& c, GuideInbox& inbox, ImportState& state
         throw IptvException(QStringLiteral("invalid_xmltv"));
     if (inserted == 0)
         throw IptvException(QStringLiteral("empty_epg"));
+    if (!otherGuides) {
+        // Each build sorts in memory up to the size of the page cache: a smaller cache for the
+        // builds keeps that memory down.
+        SqlStatement cacheSize = c.prepare("PRAGMA cache_size");
+        const qint64 cache = cacheSize.step() ? cacheSize.int64(0) : 0;
+        c.exec("PRAGMA cache_size = -8192");
+        try {
+            createSecondaryIndexes(c);
+        } catch (...) {
+            c.exec("PRAGMA cache_size = " + std::to_string(cache));
+            throw;
+        }
+        c.exec("PRAGMA cache_size = " + std::to_string(cache));
+    }
     qint64 count = 0;
     {
         SqlStatement countRows = c.prepare("SELECT count(*) AS n FROM epg_programmes WHERE guide_id=?");
@@ -157,8 +183,7 @@ void EpgStore::ensureSchemaHere(SqlConnection& c, Schema& schema)
                       "CREATE TABLE IF NOT EXISTS epg_programmes (guide_id TEXT NOT NULL, channel_id TEXT NOT NULL, "
                       "start_ms INTEGER NOT NULL, stop_ms INTEGER NOT NULL, title TEXT NOT NULL, description TEXT, "
                       "category TEXT, PRIMARY KEY(guide_id,channel_id,start_ms,stop_ms), CHECK(stop_ms > start_ms))");
-            c.exec("CREATE INDEX IF NOT EXISTS epg_interval ON epg_programmes(channel_id,start_ms,stop_ms)");
-            c.exec("CREATE INDEX IF NOT EXISTS epg_expiry ON epg_programmes(stop_ms)");
+            createSecondaryIndexes(c);
             c.exec(
                       "CREATE TABLE IF NOT EXISTS epg_imports (guide_id TEXT PRIMARY KEY, updated_at_ms INTEGER NOT NULL, "
                       "programme_count INTEGER NOT NULL)");

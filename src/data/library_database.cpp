@@ -14,8 +14,15 @@ LibraryDatabase::LibraryDatabase(const QString& path)
                                       registerLibraryQueryFunctions(c);
                                       sqlite3_update_hook(c.handle(), &LibraryDatabase::onRowChange, this);
                                       sqlite3_rollback_hook(c.handle(), &LibraryDatabase::onRollback, this);
-                                  }})
+                                  },
+                                  [](SqlConnection& c) { registerLibraryQueryFunctions(c); }})
 {
+}
+
+void LibraryDatabase::jobEnded(SqlConnection& c)
+{
+    if (!c.inTransaction())
+        committedChannelsVersion_.store(channelsVersion_);
 }
 
 void LibraryDatabase::onRowChange(void* self, int, const char*, const char* table, long long)

@@ -20,11 +20,18 @@ public:
     quint64 channelsVersion() const { return channelsVersion_; }
     // For deletions that SQLite performs without visiting rows ("DELETE FROM channels").
     void channelsChanged() { ++channelsVersion_; }
+    // channelsVersion as of the last job that ended outside a transaction: what the read-only
+    // connection can see. Taken before a read begins, it is never newer than what that read sees.
+    quint64 committedChannelsVersion() const { return committedChannelsVersion_.load(); }
+
+protected:
+    void jobEnded(SqlConnection& c) override;
 
 private:
     static void onRowChange(void* self, int op, const char* database, const char* table, long long rowid);
     static void onRollback(void* self);
     quint64 channelsVersion_ = 0;
+    std::atomic<quint64> committedChannelsVersion_{0};
     static void createSyncTables(SqlConnection& c);
     static void createKindGroupIndex(SqlConnection& c);
     static void createEpisodeProgress(SqlConnection& c);

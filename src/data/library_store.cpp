@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> LibraryStore::preference(QString key)
             return std::nullopt;
         return st.text(0);
     };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<> LibraryStore::setPreference(QString key, QString value)
@@ -144,7 +144,7 @@ QCoro::Task<QList<Source>> LibraryStore::sources()
         }
         return out;
     };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<qint64> LibraryStore::count()
@@ -154,7 +154,7 @@ QCoro::Task<qint64> LibraryStore::count()
         st.step();
         return st.int64(0);
     };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<> LibraryStore::remove(QString sourceId)
@@ -289,52 +289,59 @@ QMap<QString, qint64> readUsage(SqlConnection& c, const std::optional<QString>& 
 
 }  // namespace
 
-void LibraryStore::forgetStaleQueries()
+LibraryStore::QueryCache& LibraryStore::queryCache(SqlConnection& c)
 {
     // Groups, their adult test and their usage change only when entries change (a favourite or a
-    // position is a write to channels too): each full scan is remembered until then.
-    if (queryCache_.version != database_->channelsVersion()) {
-        queryCache_ = QueryCache{};
-        queryCache_.version = database_->channelsVersion();
+    // position is a write to channels too): each full scan is remembered until then. On the
+    // read-only connection, until a write to channels is committed.
+    const bool reading = database_->isReadConnection(c);
+    QueryCache& cache = reading ? readCache_ : queryCache_;
+    const quint64 version = reading ? readVersion_ : database_->channelsVersion();
+    if (cache.version != version) {
+        cache = QueryCache{};
+        cache.version = version;
     }
+    return cache;
 }
 
 QStringList LibraryStore::cachedGroups(SqlConnection& c, const std::optional<QString>& kind)
 {
-    forgetStaleQueries();
+    QueryCache& cache = queryCache(c);
     const QString key = cacheKey(kind);
-    auto it = queryCache_.groups.constFind(key);
-    if (it != queryCache_.groups.constEnd())
+    auto it = cache.groups.constFind(key);
+    if (it != cache.groups.constEnd())
         return *it;
     const QStringList groups = readGroups(c, kind);
-    queryCache_.groups.insert(key, groups);
+    cache.groups.insert(key, groups);
     return groups;
 }
 
 QMap<QString, qint64> LibraryStore::cachedUsage(SqlConnection& c, const std::optional<QString>& kind)
 {
-    forgetStaleQueries();
+    QueryCache& cache = queryCache(c);
     const QString key = cacheKey(kind);
-    auto it = queryCache_.usage.constFind(key);
-    if (it != queryCache_.usage.constEnd())
+    auto it = cache.usage.constFind(key);
+    if (it != cache.usage.constEnd())
         return *it;
     const QMap<QString, qint64> usage = readUsage(c, kind);
-    queryCache_.usage.insert(key, usage);
+    cache.usage.insert(key, usage);
     return usage;
 }
 
 QStringList LibraryStore::adultGroups(SqlConnection& c, const std::optional<QString>& kind)
 {
-    forgetStaleQueries();
     const QString key = cacheKey(kind);
-    auto it = queryCache_.adult.constFind(key);
-    if (it != queryCache_.adult.constEnd())
-        return *it;
+    {
+        QueryCache& cache = queryCache(c);
+        auto it = cache.adult.constFind(key);
+        if (it != cache.adult.constEnd())
+            return *it;
+    }
     QStringList adult;
     for (const QString& g : cachedGroups(c, kind))
         if (adultCategory(g))
             adult << g;
-    queryCache_.adult.insert(key, adult);
+    queryCache(c).adult.insert(key, adult);
     return adult;
 }
 
@@ -348,8 +355,7 @@ QList<LibraryChannel> LibraryStore::queryChannels(SqlConnection& c, const Channe
     }
     // The rows of buildChannelQuery's statement, chosen by row number first (library_queries.h),
     // then read and unsealed one by one, in the same job: no write comes in between.
-    forgetStaleQueries();
-    const QList<qint64> rows = library_query::pageRows(c, query, adult, {}, &queryCache_.swedishMain);
+    const QList<qint64> rows = library_query::pageRows(c, query, adult, {}, &queryCache(c).swedishMain);
     QList<LibraryChannel> out;
     out.reserve(rows.size());
     SqlStatement row = c.prepare("SELECT * FROM channels WHERE rowid=?");
@@ -366,19 +372,19 @@ QList<LibraryChannel> LibraryStore::queryChannels(SqlConnection& c, const Channe
 QCoro::Task<QList<LibraryChannel>> LibraryStore::channels(ChannelQuery query)
 {
     auto job = [this, query](SqlConnection& c) { return queryChannels(c, query); };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<QStringList> LibraryStore::groups(std::optional<QString> kind)
 {
     auto job = [this, kind](SqlConnection& c) { return cachedGroups(c, kind); };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<QMap<QString, qint64>> LibraryStore::categoryUsage(std::optional<QString> kind)
 {
     auto job = [this, kind](SqlConnection& c) { return cachedUsage(c, kind); };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<QStringList> LibraryStore::pinnedCategories(QString kind)

@@ -70,6 +70,9 @@ public:
 
     // Runs the body with activeReaders one higher (a running bulk replacement waits between its
     // steps meanwhile). The body's failure passes on; the count is restored either way.
+    // The reads (preference, sources, count, the entry and group queries, the series history)
+    // do not wait for a first import's one transaction: meanwhile they answer from what was
+    // committed before it, on a read-only connection of their own.
     template <typename F>
     auto priority(F body) -> std::invoke_result_t<F&>
     {
@@ -109,6 +112,10 @@ public:
     // ("cancelled_import", "empty_playlist", or that of the stream, the sealing or the database).
     // Stored entries of a kept kind stay when the new list lacks them. The stream is pulled on a
     // worker thread (its records sealed on a few more), no faster than its entries are staged.
+    // isCurrent is asked from those threads too (after each entry pulled, before each run
+    // sealed), so it must be thread-safe; it is also asked every kYieldStepMs while the
+    // replacement waits for the stream, so that a stalled download is stopped at once: on a
+    // failure or a cancellation the stream is cancelled first, then its threads are waited for.
     using EntryStream = PullSource<LibraryChannel>;
     QCoro::Task<> replace(Source source, std::shared_ptr<EntryStream> entries, std::function<bool()> isCurrent = {},
                           QSet<QString> keptKinds = {});
@@ -149,11 +156,23 @@ private:
     static void markDirty(SqlConnection& c, const QString& id, const char* kind, qint64 changedMs);
     static QList<std::pair<QString, qint64>> seriesHistory(SqlConnection& c, int limit);
 
-    // On the database thread.
+    // On the database thread, or on the read-only connection's (each has a cache of its own).
+    struct QueryCache;
+    QueryCache& queryCache(SqlConnection& c);
     QStringList adultGroups(SqlConnection& c, const std::optional<QString>& kind);
     QStringList cachedGroups(SqlConnection& c, const std::optional<QString>& kind);
     QMap<QString, qint64> cachedUsage(SqlConnection& c, const std::optional<QString>& kind);
-    void forgetStaleQueries();
+    // A read job: on the read-only connection it first takes the committed version that its
+    // cache answers for (before its snapshot begins).
+    template <typename F>
+    auto readJob(F job)
+    {
+        return database_->read([this, job = std::move(job)](SqlConnection& c) mutable {
+            if (database_->isReadConnection(c))
+                readVersion_ = database_->committedChannelsVersion();
+            return job(c);
+        });
+    }
     QList<LibraryChannel> queryChannels(SqlConnection& c, const ChannelQuery& query);
 
     struct ReaderCount {
@@ -171,7 +190,11 @@ private:
         QMap<QString, QStringList> adult;
         QMap<QString, QMap<QString, qint64>> usage;
         library_query::SwedishMainRows swedishMain;
-    } queryCache_;  // database thread only
+    };
+    QueryCache queryCache_;  // database thread only
+    // The read-only connection's, for the committed version its current job took.
+    QueryCache readCache_;
+    quint64 readVersion_ = 0;  // read thread only
     int activeReaders_ = 0;
     bool writing_ = false;
     std::deque<std::coroutine_handle<>> writeQueue_;

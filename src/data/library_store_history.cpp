@@ -64,7 +64,7 @@ QCoro::Task<QMap<QString, qint64>> LibraryStore::episodePositions(QString source
             out.insert(st.text(0), st.int64(1));
         return out;
     };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<> LibraryStore::tagEpisodes(QString sourceId, QString seriesId, QStringList ids)
@@ -112,7 +112,7 @@ QCoro::Task<QList<LibraryChannel>> LibraryStore::recentSeries()
         }
         return out;
     };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<QList<LibraryChannel>> LibraryStore::withSeriesHistory(QList<LibraryChannel> entries)
@@ -137,7 +137,7 @@ QCoro::Task<QList<LibraryChannel>> LibraryStore::withSeriesHistory(QList<Library
             out.resize(10);
         return out;
     };
-    co_return co_await database_->run(std::move(job));
+    co_return co_await readJob(std::move(job));
 }
 
 QCoro::Task<> LibraryStore::clearHistory()

@@ -7,6 +7,9 @@
 #include "data/secret_vault.h"
 #include "sourcekit/iptv_exception.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -24,6 +27,9 @@ constexpr qint64 kWindow = 1000;
 // Windows committed together at most (see the refresh below).
 constexpr int kWindowsPerCommit = 25;
 constexpr int kDeleteChunk = 500;
+// The indexes whose planner statistics a replacement renews, so that a group page searches the
+// group index rather than the kind index.
+constexpr const char* kAnalysedIndexes[] = {"channels_group", "channels_kind", "channels_favorite", "channels_source"};
 // Row numbers of channels searched per statement for vanished entries (see below).
 constexpr qint64 kVanishedSlice = 50'000;
 // Staged rows deleted per statement when the staging table is emptied (see below).
@@ -116,8 +122,11 @@ public:
         }
         return slots_[slotOf(hashOf(id))].row;
     }
+    // The last row staged so far (0: none).
+    qint64 lastRow() const { return lastRow_; }
     void add(const QString& id, qint64 row)
     {
+        lastRow_ = std::max(lastRow_, row);
         const quint64 hash = hashOf(id);
         Slot& slot = slots_[slotOf(hash)];
         if (slot.hash) {
@@ -158,8 +167,60 @@ private:
 
     std::vector<Slot> slots_ = std::vector<Slot>(1 << 12);
     size_t used_ = 0;
+    qint64 lastRow_ = 0;
     QHash<QString, qint64> exact_;
 };
+
+// Stages one batch in one transaction: a new id gets a row, an id staged before gets the values of
+// this arrival in its first row. The staging table keeps no journal (see prepareStaging), and
+// SQLite leaves a rollback without one undefined: a batch that fails is committed as far as it
+// went and its new rows deleted again, then the failure passes on (and the replacement, failing,
+// empties the table).
+void stageBatch(SqlConnection& c, const std::vector<StagedRow>& rows, StagedIds& ids)
+{
+    const qint64 before = ids.lastRow();
+    c.exec("BEGIN");
+    try {
+        SqlStatement insert = c.prepare("INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?)");
+        std::optional<SqlStatement> idAt;
+        std::optional<SqlStatement> update;
+        for (const StagedRow& row : rows) {
+            if (const qint64 at = ids.find(c, idAt, row.id)) {
+                // Again: the values of the last arrival, in the place of the first.
+                if (!update)
+                    update.emplace(c.prepare("UPDATE staging SET name=?,grp=?,tvg=?,secret=?,kind=? WHERE rowid=?"));
+                update->bindAll(row.name, row.group, row.tvg, row.secret, row.kind, at);
+                update->exec();
+                update->reset();
+                continue;
+            }
+            insert.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
+            insert.exec();
+            insert.reset();
+            ids.add(row.id, c.lastInsertRowid());
+        }
+        c.exec("COMMIT");
+    } catch (...) {
+        try {
+            if (c.inTransaction())
+                c.exec("COMMIT");
+        } catch (...) {
+            // Only when even the commit fails: the connection must not stay inside the transaction.
+            if (c.inTransaction()) {
+                try {
+                    c.exec("ROLLBACK");
+                } catch (...) {
+                }
+            }
+        }
+        try {
+            c.prepare("DELETE FROM staging WHERE rowid>?").bindAll(before).exec();
+        } catch (...) {
+            // The replacement empties the whole table as it fails.
+        }
+        throw;
+    }
+}
 
 // nuvaro_staged_row(id): StagedIds::candidate, for the statement that finds vanished entries. Its
 // data: the staged ids.
@@ -279,13 +340,14 @@ QCoro::Task<> LibraryStore::yieldToReaders()
 
 QCoro::Task<> LibraryStore::refreshStatistics()
 {
-    // Planner statistics, so that a group page searches the group index rather than the kind
-    // index. One index at a time, stepping aside for reads in between.
-    for (const char* index : {"channels_group", "channels_kind", "channels_favorite", "channels_source"}) {
+    // Planner statistics after a refresh, one index at a time, stepping aside for reads in
+    // between.
+    for (const char* index : kAnalysedIndexes) {
         co_await yieldToReaders();
         const std::string sql = std::string("ANALYZE ") + index;
         auto job = [sql](SqlConnection& c) { c.exec(sql); };
         co_await database_->run(std::move(job));
+        database_->statisticsChanged();
     }
 }
 
@@ -306,7 +368,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         // saved the old content of the scattered index pages it rewrote, and emptying the
         // table saved every page of it (in memory, or on disk, which then slowed the batches of
         // the next replacement). Batches insert one row per statement, so a failing statement
-        // leaves no half-written row behind.
+        // leaves no half-written row behind, and a failed batch is never rolled back (stageBatch).
         c.exec("PRAGMA temp.journal_mode = OFF");
         c.exec("DELETE FROM staging");
         SqlDatabase::setBulkWriting(c, true);
@@ -316,12 +378,25 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     std::exception_ptr failure;
     bool refreshed = false;
     bool windowed = false;  // the refresh steps began
+    bool analysed = false;  // the statistics came with a first import
     try {
-        // Streaming: the feed pulls and seals batches of 100 ahead; each is staged in one
-        // transaction, stepping aside for reads first.
+        // Streaming: the feed pulls and seals batches of 100 ahead, checking every entry as it is
+        // pulled and every run before it is sealed; each batch is checked again once sealed, then
+        // staged in one transaction, stepping aside for reads first.
         qint64 count = 0;
         std::exception_ptr streamFailure;
-        ReplaceFeed feed(entries, vault_, kFlushRows, kFeedAhead);
+        ReplaceFeed feed(entries, vault_, kFlushRows, kFeedAhead, isCurrent);
+        // A stream that stalls (a silent or trickling download) brings no entry to check: the
+        // test is also asked while the replacement waits, and a cancellation stops the stream at once.
+        QTimer watch;
+        if (isCurrent) {
+            watch.setInterval(kYieldStepMs);
+            QObject::connect(&watch, &QTimer::timeout, [&feed, &isCurrent]() {
+                if (!isCurrent())
+                    feed.abandon(std::make_exception_ptr(FormatError(QStringLiteral("cancelled_import"))));
+            });
+            watch.start();
+        }
         auto stagedIds = std::make_shared<StagedIds>();
         try {
             for (;;) {
@@ -329,49 +404,27 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
                 std::vector<StagedRow> rows = co_await taking;
                 if (rows.empty())
                     break;
-                for (size_t i = 0; i < rows.size(); ++i) {
-                    ++count;
-                    checkCurrent();
-                }
-                // The batch's flush: checked before and after its sealing (done by the feed),
-                // after the yield and after the insert.
-                checkCurrent();
-                checkCurrent();
+                count += qint64(rows.size());
+                checkCurrent();  // after sealing
                 co_await yieldToReaders();
                 checkCurrent();
-                auto stage = [rows = std::move(rows), stagedIds](SqlConnection& c) {
-                    SqlTransactionGuard tx(c);
-                    SqlStatement insert = c.prepare("INSERT INTO staging(id,name,grp,tvg,secret,kind) VALUES(?,?,?,?,?,?)");
-                    std::optional<SqlStatement> idAt;
-                    std::optional<SqlStatement> update;
-                    for (const StagedRow& row : rows) {
-                        if (const qint64 at = stagedIds->find(c, idAt, row.id)) {
-                            // Again: the values of the last arrival, in the place of the first.
-                            if (!update)
-                                update.emplace(c.prepare("UPDATE staging SET name=?,grp=?,tvg=?,secret=?,kind=? WHERE rowid=?"));
-                            update->bindAll(row.name, row.group, row.tvg, row.secret, row.kind, at);
-                            update->exec();
-                            update->reset();
-                            continue;
-                        }
-                        insert.bindAll(row.id, row.name, row.group, row.tvg, row.secret, row.kind);
-                        insert.exec();
-                        insert.reset();
-                        stagedIds->add(row.id, c.lastInsertRowid());
-                    }
-                    tx.commit();
-                };
+                auto stage = [rows = std::move(rows), stagedIds](SqlConnection& c) { stageBatch(c, rows, *stagedIds); };
                 co_await database_->run(std::move(stage));
                 checkCurrent();
             }
         } catch (...) {
             streamFailure = std::current_exception();
         }
+        watch.stop();
         if (streamFailure) {
-            // The stream is cancelled once the feed has let go of it, before the failure passes on.
+            // The stream is cancelled first, so that a pull blocked in it (a stalled download)
+            // returns; then the feed's threads are waited for, before the failure passes on.
+            entries->cancel();
             auto stopping = feed.stop();
             co_await stopping;
-            entries->cancel();
+            // A stream stopped by a cancellation fails with its own code: the cancellation is what happened.
+            if (isCurrent && !isCurrent())
+                throw FormatError(QStringLiteral("cancelled_import"));
             std::rethrow_exception(streamFailure);
         }
         if (count == 0)
@@ -394,18 +447,30 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
         if (!refresh) {
             // The staged ids are needed no more: their memory goes before the copy fills the cache.
             stagedIds.reset();
-            // First import: all or nothing. Statements of others wait until it ends.
-            std::unique_ptr<SqlTransaction> tx = co_await database_->transaction();
+            // First import: all or nothing. Statements of others wait until it ends; the store's
+            // reads meanwhile answer from what was committed before.
+            std::unique_ptr<SqlTransaction> tx = co_await database_->transaction(SqlDatabase::Reads::Aside);
             checkCurrent();
             co_await tx->run(std::move(upsertSource));
             auto copyAll = [sourceId](SqlConnection& c) {
                 const IndexRebuild rebuild(c);
                 c.prepare(kCopyAll).bindAll(sourceId).exec();
                 rebuild.finish();
+                // The planner statistics come with the entries, in the same commit: the reads
+                // that went on meanwhile (from the read-only connection) see both at once.
+                for (const char* index : kAnalysedIndexes) {
+                    try {
+                        c.exec(std::string("ANALYZE ") + index);
+                    } catch (const SqlError&) {
+                        // Statistics only guide the query planner.
+                    }
+                }
             };
             co_await tx->run(std::move(copyAll));
             checkCurrent();
             co_await tx->commit();
+            database_->statisticsChanged();
+            analysed = true;
         } else {
             // Refresh: each step commits by itself, stepping aside for reads before each.
             windowed = true;
@@ -519,8 +584,8 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
 
     // Emptying the table of a large list in one statement reads every page of it, long enough
     // to hold up a read: after the steps of a refresh, which reads come between, it is emptied
-    // in slices first, stepping aside for reads before each. (A first import held the reads
-    // back for its whole transaction anyway; slices cost more in all.)
+    // in slices first, stepping aside for reads before each. (After a first import it is emptied
+    // at once; slices cost more in all.)
     if (windowed) {
         try {
             auto bounds = [](SqlConnection& c) { return rowBounds(c, kStagingBounds); };
@@ -542,7 +607,7 @@ QCoro::Task<> LibraryStore::replaceBody(Source source, std::shared_ptr<EntryStre
     co_await database_->run(std::move(emptyStaging));
     if (failure)
         std::rethrow_exception(failure);
-    if (refreshed) {
+    if (refreshed && !analysed) {
         try {
             co_await refreshStatistics();
         } catch (...) {

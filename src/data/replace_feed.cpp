@@ -2,15 +2,16 @@
 
 #include "data/library_store.h"
 #include "data/secret_vault.h"
+#include "sourcekit/iptv_exception.h"
 
 #include <iterator>
 
 namespace nuvaro {
 
 ReplaceFeed::ReplaceFeed(std::shared_ptr<PullSource<LibraryChannel>> entries, std::shared_ptr<const SecretVault> vault,
-                         int batchRows, int ahead)
+                         int batchRows, int ahead, std::function<bool()> isCurrent)
     : entries_(std::move(entries)), vault_(std::move(vault)), batchRows_(size_t(std::max(1, batchRows))),
-      ahead_(std::max(1, ahead))
+      ahead_(std::max(1, ahead)), isCurrent_(std::move(isCurrent))
 {
     puller_ = std::thread([this]() { pullLoop(); });
     for (int i = 0; i < sealers; ++i)
@@ -40,6 +41,8 @@ namespace {
 // Entries handed from the pulling thread to a sealing thread at a time: the sealing of a batch
 // runs alongside its pulling, so a batch is ready soon after its last entry was read.
 constexpr size_t kChunkRows = 10;
+
+std::exception_ptr cancelled() { return std::make_exception_ptr(FormatError(QStringLiteral("cancelled_import"))); }
 }  // namespace
 
 void ReplaceFeed::pullLoop()
@@ -68,6 +71,14 @@ void ReplaceFeed::pullLoop()
                         break;
                     }
                     item.entries.push_back(std::move(*entry));
+                    // Checked for every entry as it is pulled: after a cancellation nothing
+                    // more is read.
+                    if (!wanted()) {
+                        item.entries.clear();
+                        item.failure = cancelled();
+                        last = true;
+                        break;
+                    }
                 }
             } catch (...) {
                 item.entries.clear();
@@ -110,6 +121,8 @@ void ReplaceFeed::sealLoop()
         }
         SealedRun run;
         run.failure = item.failure;
+        if (!run.failure && !wanted())
+            run.failure = cancelled();
         if (!run.failure) {
             try {
                 run.rows.reserve(item.entries.size());
@@ -170,6 +183,8 @@ void ReplaceFeed::handOutSealed()
 
 QCoro::Task<std::vector<StagedRow>> ReplaceFeed::next()
 {
+    if (abandoned_)
+        std::rethrow_exception(abandoned_);
     if (finished_)
         co_return std::vector<StagedRow>();
     if (handedOut_) {
@@ -182,6 +197,8 @@ QCoro::Task<std::vector<StagedRow>> ReplaceFeed::next()
         wake_.notify_all();
     }
     std::optional<Sealed> item = co_await sealed_.next();
+    if (abandoned_)
+        std::rethrow_exception(abandoned_);
     if (!item || item->last)
         finished_ = true;
     if (!item)
@@ -191,6 +208,21 @@ QCoro::Task<std::vector<StagedRow>> ReplaceFeed::next()
     handedOut_ = true;
     std::vector<StagedRow> rows = std::move(item->rows);
     co_return rows;
+}
+
+void ReplaceFeed::abandon(std::exception_ptr why)
+{
+    if (abandoned_)
+        return;
+    abandoned_ = why;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    entries_->cancel();
+    // Wakes a next() that waits.
+    sealed_.push(Sealed{{}, why, true});
 }
 
 QCoro::Task<> ReplaceFeed::stop()

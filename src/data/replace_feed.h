@@ -5,6 +5,10 @@
 // handed to the store once all of its runs are sealed, always in stream order, while the store
 // stages the ones before, so pulling, sealing and writing overlap. At most `ahead` batches are
 // pulled and not yet staged: the one the store works on and `ahead` - 1 beyond it.
+//
+// The test of whether the import is still wanted (asked from these threads, so it must be
+// thread-safe) is asked after each entry is pulled and before each run is sealed: once it
+// answers false no further entry is pulled or sealed, and next() fails with "cancelled_import".
 
 #include "base/async.h"
 #include "base/pull_source.h"
@@ -14,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,7 +42,7 @@ struct StagedRow {
 class ReplaceFeed {
 public:
     ReplaceFeed(std::shared_ptr<PullSource<LibraryChannel>> entries, std::shared_ptr<const SecretVault> vault,
-                int batchRows, int ahead);
+                int batchRows, int ahead, std::function<bool()> isCurrent = {});
     static constexpr int sealers = 3;
 
     // Stops and waits for its threads.
@@ -52,6 +57,11 @@ public:
 
     // Stops reading; completes once none of its threads touches the stream any more.
     QCoro::Task<> stop();
+
+    // Gives up at once (on the thread that calls next()): cancels the stream, so that a pull
+    // blocked in it returns, and makes the next() awaited now, and every later one, fail with
+    // `why`. Call stop() afterwards.
+    void abandon(std::exception_ptr why);
 
 private:
     // The sealed rows of one run of a batch, or the failure met in its place.
@@ -83,11 +93,14 @@ private:
     void sealLoop();
     void handOutSealed();
     void join();
+    // Whether the import is still wanted (true without a test).
+    bool wanted() const { return !isCurrent_ || isCurrent_(); }
 
     std::shared_ptr<PullSource<LibraryChannel>> entries_;
     std::shared_ptr<const SecretVault> vault_;
     const size_t batchRows_;
     const int ahead_;
+    const std::function<bool()> isCurrent_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -100,6 +113,7 @@ private:
     bool finished_ = false;  // next() has handed out the end or a failure
     bool handedOut_ = false;  // next() handed out a batch that is still counted in inFlight_
     bool sealedAll_ = false;  // the last batch (or a failure) went to sealed_
+    std::exception_ptr abandoned_;  // abandon()'s reason
 
     AsyncQueue<Sealed> sealed_;
     std::thread puller_;

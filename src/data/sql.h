@@ -96,7 +96,9 @@ public:
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
 
-    void open(const QString& path);
+    enum Access { ReadWrite, ReadOnly };
+    // ReadWrite creates the file when it is missing; ReadOnly needs it to exist.
+    void open(const QString& path, Access access = ReadWrite);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

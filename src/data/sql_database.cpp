@@ -5,7 +5,8 @@
 namespace nuvaro {
 
 SqlDatabase::SqlDatabase(QString path, SqlSchema schema)
-    : path_(std::move(path)), schema_(std::move(schema)), executor_(QStringLiteral("database"))
+    : path_(std::move(path)), schema_(std::move(schema)), readExecutor_(QStringLiteral("database-read")),
+      executor_(QStringLiteral("database"))
 {
 }
 
@@ -20,7 +21,39 @@ SqlDatabase::~SqlDatabase()
         waiting_.clear();
     }
     executor_.post([this]() { connection_.close(); });
-    // executor_ is destroyed first (declared last): it runs the queued jobs and stops.
+    readExecutor_.post([this]() { readConnection_.close(); });
+    // executor_ is destroyed first (declared last): it runs the queued jobs and stops; then the
+    // read thread.
+}
+
+bool SqlDatabase::readsAside()
+{
+    if (!opened_.load() || !wal_.load() || closedForReads_.load())
+        return false;
+    std::lock_guard lock(gateMutex_);
+    return held_ && heldReadsAside_;
+}
+
+SqlConnection& SqlDatabase::readConnection()
+{
+    if (closedForReads_.load())
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("database is closed"));
+    const quint64 statistics = statisticsVersion_.load();
+    if (readConnection_.isOpen() && readStatisticsVersion_ == statistics)
+        return readConnection_;
+    readConnection_.close();
+    readStatisticsVersion_ = statistics;
+    try {
+        readConnection_.open(path_, SqlConnection::ReadOnly);
+        readConnection_.exec("PRAGMA busy_timeout = 5000");
+        readConnection_.exec("PRAGMA cache_size = -16384");
+        if (schema_.beforeReadOpen)
+            schema_.beforeReadOpen(readConnection_);
+    } catch (...) {
+        readConnection_.close();
+        throw;
+    }
+    return readConnection_;
 }
 
 void SqlDatabase::submit(std::function<void()> job)
@@ -57,6 +90,7 @@ void SqlDatabase::release()
 {
     std::lock_guard lock(gateMutex_);
     held_ = false;
+    heldReadsAside_ = false;
     while (!waiting_.empty()) {
         Pending p = std::move(waiting_.front());
         waiting_.pop_front();
@@ -80,7 +114,12 @@ SqlConnection& SqlDatabase::connection()
         // One long-lived connection serves every read: keep the pages it reads in memory, and
         // let writers commit through a write-ahead log.
         setBulkWriting(connection_, false);
-        connection_.exec("PRAGMA journal_mode = WAL");
+        {
+            // Reads go aside (read()) only through a write-ahead log: under a rollback journal a
+            // second connection would wait for the writer's locks.
+            SqlStatement mode = connection_.prepare("PRAGMA journal_mode = WAL");
+            wal_.store(mode.step() && mode.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0);
+        }
         connection_.exec("PRAGMA synchronous = NORMAL");
         setCheckpointPages(connection_, kCheckpointPages);
         const int stored = connection_.userVersion();
@@ -101,6 +140,7 @@ SqlConnection& SqlDatabase::connection()
         }
         if (schema_.beforeOpen)
             schema_.beforeOpen(connection_);
+        opened_.store(true);
     } catch (...) {
         connection_.close();
         throw;
@@ -108,13 +148,19 @@ SqlConnection& SqlDatabase::connection()
     return connection_;
 }
 
-QCoro::Task<std::unique_ptr<SqlTransaction>> SqlDatabase::transaction()
+QCoro::Task<std::unique_ptr<SqlTransaction>> SqlDatabase::transaction(Reads reads)
 {
+    const bool aside = reads == Reads::Aside;
     auto state = std::make_shared<detail::AsyncState<void>>();
-    std::function<void()> begin = [this, state]() {
-        auto body = [this]() {
+    std::function<void()> begin = [this, state, aside]() {
+        auto body = [this, aside]() {
             try {
                 connection().exec("BEGIN");
+                if (aside) {
+                    // From now on (every job issued before has run) reads go aside.
+                    std::lock_guard lock(gateMutex_);
+                    heldReadsAside_ = true;
+                }
             } catch (...) {
                 release();
                 throw;
@@ -141,6 +187,7 @@ QCoro::Task<> SqlDatabase::close()
     auto state = std::make_shared<detail::AsyncState<void>>();
     submit([this, state]() {
         auto body = [this]() {
+            closedForReads_.store(true);
             connection_.close();
             closed_ = true;
         };
@@ -175,6 +222,7 @@ AsyncResult<void> SqlTransaction::end(bool commit)
                 SqlDatabase* db;
                 ~Release() { db->release(); }
             } release{db};
+            const SqlDatabase::JobEnd ended{db};
             SqlConnection& c = db->connection_;
             if (!c.isOpen() || !c.inTransaction())
                 return;

@@ -1,11 +1,15 @@
 #include "platform/video_output.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
+#include <QThread>
 #include <QTimer>
+
+#include <vector>
 
 namespace nuvaro::platform {
 
@@ -23,52 +27,45 @@ VideoOutput::VideoOutput(mpv_handle* player, const MpvFunctions& mpv, const Vide
                          QObject* parent)
     : QObject(parent), player_(player), mpv_(mpv), update_(std::make_shared<UpdateSignal>())
 {
-    update_->target = this;
+    update_->output = this;
     if (!player_ || !mpv_.renderContextCreate)
         return;
 
+    // The context and its surface are made here, on the UI thread; the context then moves to
+    // the render thread, which alone makes it current.
     QOpenGLContext* share = QOpenGLContext::globalShareContext();
-    context_ = std::make_unique<QOpenGLContext>();
+    auto context = std::make_unique<QOpenGLContext>();
     if (share) {
-        context_->setShareContext(share);
-        context_->setFormat(share->format());
+        context->setShareContext(share);
+        context->setFormat(share->format());
     }
-    if (!context_->create())
+    if (!context->create())
         return;
-    shared_ = share && QOpenGLContext::areSharing(context_.get(), share);
+    shared_ = share && QOpenGLContext::areSharing(context.get(), share);
     surface_ = std::make_unique<QOffscreenSurface>();
-    surface_->setFormat(context_->format());
+    surface_->setFormat(context->format());
     surface_->create();
-    if (!context_->makeCurrent(surface_.get()))
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        display_ = x11->display();
+
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName(QStringLiteral("video-output"));
+    renderer_ = new QObject;
+    renderer_->moveToThread(thread_.get());
+    connect(thread_.get(), &QThread::finished, renderer_, &QObject::deleteLater);
+    context_ = context.release();
+    context_->moveToThread(thread_.get());
+    update_->renderer = renderer_;
+    thread_->start();
+
+    bool created = false;
+    QMetaObject::invokeMethod(renderer_, [this, &created]() { created = createRenderContext(); },
+                              Qt::BlockingQueuedConnection);
+    if (!created) {
+        release();
         return;
-
-    mpv_opengl_init_params glInit{procAddress, nullptr};
-    int advanced = 0;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
-        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context* rc = nullptr;
-    const int created = mpv_.renderContextCreate(&rc, player_, params);
-    context_->doneCurrent();
-    if (created < 0)
-        return;
-    renderContext_ = rc;
-
-    // libmpv calls this on its own threads: only wake ours, once until the frame is drawn.
-    mpv_.renderContextSetUpdateCallback(
-        renderContext_,
-        [](void* data) {
-            auto* u = static_cast<UpdateSignal*>(data);
-            if (u->pending.exchange(true))
-                return;
-            QMetaObject::invokeMethod(u->target, [t = static_cast<VideoOutput*>(u->target)]() { t->renderPending(); },
-                                      Qt::QueuedConnection);
-        },
-        update_.get());
-
+    }
+    valid_ = true;
     mpv_.setPropertyString(player_, "vo", "libmpv");
     mpv_.setPropertyString(player_, "hwdec", configuration.hardwareAcceleration ? "auto" : "no");
     mpv_.setPropertyString(player_, "vid", "auto");
@@ -76,20 +73,88 @@ VideoOutput::VideoOutput(mpv_handle* player, const MpvFunctions& mpv, const Vide
 
 VideoOutput::~VideoOutput() { release(); }
 
-void VideoOutput::release()
+bool VideoOutput::createRenderContext()
 {
+    if (!context_->makeCurrent(surface_.get()))
+        return false;
+    mpv_opengl_init_params glInit{procAddress, nullptr};
+    int advanced = 0;
+    std::vector<mpv_render_param> params = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+    };
+    // libmpv's hardware decoders reach the picture through the window system's display.
+    if (display_)
+        params.push_back({MPV_RENDER_PARAM_X11_DISPLAY, display_});
+    params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
+    mpv_render_context* rc = nullptr;
+    const int created = mpv_.renderContextCreate(&rc, player_, params.data());
+    context_->doneCurrent();
+    if (created < 0)
+        return false;
+    renderContext_ = rc;
+    {
+        std::lock_guard lock(mutex_);
+        live_ = true;
+    }
+
+    // libmpv calls this on its own threads: only wake the render thread, once until the frame
+    // is drawn.
+    mpv_.renderContextSetUpdateCallback(
+        renderContext_,
+        [](void* data) {
+            auto* u = static_cast<UpdateSignal*>(data);
+            if (u->pending.exchange(true))
+                return;
+            QMetaObject::invokeMethod(u->renderer, [o = u->output]() { o->renderPending(); }, Qt::QueuedConnection);
+        },
+        update_.get());
+    return true;
+}
+
+void VideoOutput::freeRenderContext()
+{
+    {
+        std::lock_guard lock(mutex_);
+        live_ = false;
+        front_ = -1;
+        frontImage_ = QImage();
+    }
+    const bool current = context_->makeCurrent(surface_.get());
     if (renderContext_) {
-        if (context_)
-            context_->makeCurrent(surface_.get());
+        // Once the callback is unset libmpv calls it no more; a render already queued finds
+        // no context and does nothing.
         mpv_.renderContextSetUpdateCallback(renderContext_, nullptr, nullptr);
         mpv_.renderContextFree(std::exchange(renderContext_, nullptr));
-        deleteBuffers();
-        if (context_)
-            context_->doneCurrent();
     }
+    if (current) {
+        deleteBuffers();
+        context_->doneCurrent();
+    }
+    delete std::exchange(context_, nullptr);
+}
+
+void VideoOutput::release()
+{
+    if (thread_) {
+        if (thread_->isRunning()) {
+            QMetaObject::invokeMethod(renderer_, [this]() { freeRenderContext(); }, Qt::BlockingQueuedConnection);
+            thread_->quit();
+            thread_->wait();
+        }
+        thread_.reset();
+        renderer_ = nullptr;
+    }
+    surface_.reset();
     player_ = nullptr;
-    front_ = -1;
-    frontImage_ = QImage();
+    valid_ = false;
+}
+
+QSize VideoOutput::frameSize() const
+{
+    std::lock_guard lock(mutex_);
+    return frameSize_;
 }
 
 void VideoOutput::deleteBuffers()
@@ -139,7 +204,7 @@ bool VideoOutput::ensureBuffers(const QSize& size)
 void VideoOutput::renderPending()
 {
     update_->pending.store(false);
-    if (!renderContext_ || !context_->makeCurrent(surface_.get()))
+    if (!renderContext_ || !context_ || !context_->makeCurrent(surface_.get()))
         return;
     const uint64_t flags = mpv_.renderContextUpdate(renderContext_);
     if (flags & MPV_RENDER_UPDATE_FRAME)
@@ -189,23 +254,29 @@ void VideoOutput::renderPending()
     };
     mpv_.renderContextRender(renderContext_, params);
     QOpenGLFunctions* gl = context_->functions();
+    QImage image;
     if (shared_) {
         // Views draw from other contexts: the frame must be complete before they sample it.
+        // This waits on the render thread only.
         gl->glFinish();
     } else {
-        QImage image(size, QImage::Format_RGBA8888);
+        image = QImage(size, QImage::Format_RGBA8888);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, b.fbo);
         gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
         gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        frontImage_ = std::move(image);
     }
     mpv_.renderContextReportSwap(renderContext_);
     context_->doneCurrent();
-    std::lock_guard done(mutex_);
-    front_ = target;
-    frameSize_ = size;
-    ++serial_;
-    emit frameReady();
+    {
+        std::lock_guard done(mutex_);
+        front_ = target;
+        frameSize_ = size;
+        if (!shared_)
+            frontImage_ = std::move(image);
+        ++serial_;
+    }
+    rendered_.fetch_add(1);
+    emit frameReady();  // queued to the views' thread
 }
 
 void VideoOutput::retryLater()
@@ -213,7 +284,7 @@ void VideoOutput::retryLater()
     if (retryScheduled_)
         return;
     retryScheduled_ = true;
-    QTimer::singleShot(4, this, [this]() {
+    QTimer::singleShot(4, renderer_, [this]() {
         retryScheduled_ = false;
         renderPending();
     });
@@ -223,7 +294,7 @@ VideoOutput::Frame VideoOutput::acquireFrame(const void* consumer)
 {
     std::lock_guard lock(mutex_);
     Frame frame;
-    if (front_ < 0 || !renderContext_) {
+    if (front_ < 0 || !live_) {
         inUse_.erase(consumer);
         return frame;
     }

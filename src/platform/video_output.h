@@ -5,9 +5,11 @@
 // outlives the views that show it: a preview and a full-screen page can show the same running
 // player one after the other.
 //
-// Frames are rendered on the thread that made the output. When the application shares OpenGL
-// contexts (Qt::AA_ShareOpenGLContexts), views sample the output's textures directly;
-// otherwise each frame is read back into an image that views upload themselves.
+// Frames are rendered on a thread of the output's own, never on the UI thread: libmpv's drawing
+// and the wait for each frame to be complete stay off the event loop. The output is made and
+// released on the UI thread. When the application shares OpenGL contexts
+// (Qt::AA_ShareOpenGLContexts), views sample the output's textures directly; otherwise each
+// frame is read back into an image that views upload themselves.
 
 #include "platform/media_libraries.h"
 
@@ -23,6 +25,7 @@
 
 class QOpenGLContext;
 class QOffscreenSurface;
+class QThread;
 
 namespace nuvaro::platform {
 
@@ -40,8 +43,10 @@ public:
                 QObject* parent = nullptr);
     ~VideoOutput() override;
 
-    bool isValid() const { return renderContext_ != nullptr; }
+    bool isValid() const { return valid_; }
     bool sharesTextures() const { return shared_; }
+    // The X11 display handed to libmpv (for hardware decoding), nullptr on other window systems.
+    void* windowSystemDisplay() const { return display_; }
 
     struct Frame {
         unsigned int texture = 0;  // OpenGL texture name, 0 when none (or when read back)
@@ -54,16 +59,20 @@ public:
     Frame acquireFrame(const void* consumer);
     void releaseConsumer(const void* consumer);
 
-    QSize frameSize() const { return frameSize_; }
-    quint64 framesRendered() const { return serial_; }
+    QSize frameSize() const;
+    quint64 framesRendered() const { return rendered_.load(); }
 
-    // Lets go of the player: frees the render context. Called before the player is destroyed.
+    // Lets go of the player: frees the render context and ends the render thread. Called on
+    // the UI thread before the player is destroyed.
     void release();
 
 signals:
     void frameReady();
 
 private:
+    // These run on the render thread.
+    bool createRenderContext();
+    void freeRenderContext();
     void retryLater();
     void renderPending();
     bool ensureBuffers(const QSize& size);
@@ -71,9 +80,13 @@ private:
 
     mpv_handle* player_ = nullptr;
     MpvFunctions mpv_;
-    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QThread> thread_;
+    QObject* renderer_ = nullptr;  // lives on thread_: render work is queued to it
+    QOpenGLContext* context_ = nullptr;  // belongs to thread_
     std::unique_ptr<QOffscreenSurface> surface_;
     mpv_render_context* renderContext_ = nullptr;
+    void* display_ = nullptr;
+    bool valid_ = false;
     bool shared_ = false;
 
     struct Buffer {
@@ -87,13 +100,16 @@ private:
     std::map<const void*, unsigned int> inUse_;
     QSize frameSize_;
     quint64 serial_ = 0;
+    std::atomic<quint64> rendered_{0};
+    bool live_ = false;  // the render context exists; guarded by mutex_
     bool frameWaiting_ = false;
     bool retryScheduled_ = false;
     mutable std::mutex mutex_;  // front buffer and the textures held by views
 
     struct UpdateSignal {
         std::atomic<bool> pending{false};
-        QObject* target = nullptr;
+        VideoOutput* output = nullptr;
+        QObject* renderer = nullptr;
     };
     std::shared_ptr<UpdateSignal> update_;
 };

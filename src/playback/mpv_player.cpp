@@ -222,22 +222,10 @@ std::optional<LiveWindow> liveWindowFrom(const QByteArray& cacheStateJson, const
     return LiveWindow{ms(match->first), ms(match->second), ms(position)};
 }
 
-MpvPlayer::MpvPlayer(const PlayerConfiguration& configuration, QObject* parent)
-    : QObject(parent), configuration_(configuration), wakeupPending_(std::make_shared<std::atomic<bool>>(false))
+std::vector<PlayerOption> creationOptions(const PlayerConfiguration& configuration, const QString& cacheDir)
 {
-    // libmpv refuses to start unless numbers are read and written in the C locale.
-    std::setlocale(LC_NUMERIC, "C");
-    handle_ = mpv_create();
-    if (!handle_)
-        throw CodedError(QStringLiteral("player_unavailable"));
-
-    auto opt = [this](const char* name, const QString& value) {
-        const QByteArray v = value.toUtf8();
-        return mpv_set_option_string(handle_, name, v.constData());
-    };
-    cacheDir_ = std::make_unique<PrivateTempDir>(QStringLiteral("nuvaro-player-cache"));
-    const QString bytes = QString::number(qint64(configuration_.bufferMiB) * 1048576);
-    const std::pair<const char*, QString> options[] = {
+    const QString bytes = QString::number(qint64(configuration.bufferMiB) * 1048576);
+    return {
         {"vid", QStringLiteral("no")},
         {"idle", QStringLiteral("yes")},
         {"pause", QStringLiteral("yes")},
@@ -249,7 +237,7 @@ MpvPlayer::MpvPlayer(const PlayerConfiguration& configuration, QObject* parent)
         {"dither", QStringLiteral("no")},
         {"cache", QStringLiteral("yes")},
         {"cache-on-disk", QStringLiteral("yes")},
-        {"cache-dir", cacheDir_->path()},
+        {"cache-dir", cacheDir},
         {"hr-seek", QStringLiteral("yes")},
         {"hr-seek-framedrop", QStringLiteral("no")},
         {"correct-downscaling", QStringLiteral("no")},
@@ -261,31 +249,59 @@ MpvPlayer::MpvPlayer(const PlayerConfiguration& configuration, QObject* parent)
         {"osd-level", QStringLiteral("0")},
         {"demuxer-max-bytes", bytes},
         {"demuxer-max-back-bytes", bytes},
-        {"demuxer-lavf-o", demuxerOptionsFor(configuration_.protocols, QString())},
+        // What a stream may open.
+        {"demuxer-lavf-o", demuxerOptionsFor(configuration.protocols, QString()), PlayerOption::Required},
         {"sub-ass", QStringLiteral("no")},
         {"sub-visibility", QStringLiteral("no")},
         {"secondary-sub-visibility", QStringLiteral("no")},
         {"vo", QStringLiteral("null")},
         // Nothing outside the player runs for a stream: no download helper, no scripts,
-        // no configuration files, no key bindings.
-        {"ytdl", QStringLiteral("no")},
-        {"load-scripts", QStringLiteral("no")},
-        {"load-stats-overlay", QStringLiteral("no")},
-        {"load-osd-console", QStringLiteral("no")},
-        {"load-auto-profiles", QStringLiteral("no")},
-        {"config", QStringLiteral("no")},
-        {"input-default-bindings", QStringLiteral("no")},
-        {"terminal", QStringLiteral("no")},
+        // no configuration files, no key bindings, nothing printed.
+        {"ytdl", QStringLiteral("no"), PlayerOption::Required},
+        {"load-scripts", QStringLiteral("no"), PlayerOption::Required},
+        {"load-stats-overlay", QStringLiteral("no"), PlayerOption::Required},
+        {"load-osd-console", QStringLiteral("no"), PlayerOption::Required},
+        {"load-auto-profiles", QStringLiteral("no"), PlayerOption::Required},
+        {"config", QStringLiteral("no"), PlayerOption::Required},
+        {"input-default-bindings", QStringLiteral("no"), PlayerOption::Required},
+        {"terminal", QStringLiteral("no"), PlayerOption::Required},
     };
-    for (const auto& [name, value] : options) {
-        const int rc = opt(name, value);
-        if (rc < 0 && rc != MPV_ERROR_OPTION_NOT_FOUND) {
-            mpv_terminate_destroy(std::exchange(handle_, nullptr));
-            throw CodedError(QStringLiteral("player_unavailable"));
-        }
+}
+
+void setCreationOptions(mpv_handle* handle, const std::vector<PlayerOption>& options)
+{
+    for (const PlayerOption& option : options) {
+        const QByteArray value = option.value.toUtf8();
+        const int rc = mpv_set_option_string(handle, option.name, value.constData());
+        if (rc >= 0)
+            continue;
+        // A tuning option this libmpv does not have is left out; a safety option that is
+        // missing or refused means the player cannot be made safely.
+        if (rc == MPV_ERROR_OPTION_NOT_FOUND && option.need == PlayerOption::Tuning)
+            continue;
+        qWarning("player: libmpv refused the option %s (%s)", option.name, mpv_error_string(rc));
+        throw CodedError(QStringLiteral("player_unavailable"));
+    }
+}
+
+MpvPlayer::MpvPlayer(const PlayerConfiguration& configuration, QObject* parent)
+    : QObject(parent), configuration_(configuration), wakeupPending_(std::make_shared<std::atomic<bool>>(false))
+{
+    // libmpv refuses to start unless numbers are read and written in the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+    handle_ = mpv_create();
+    if (!handle_)
+        throw CodedError(QStringLiteral("player_unavailable"));
+
+    cacheDir_ = std::make_unique<PrivateTempDir>(QStringLiteral("nuvaro-player-cache"));
+    try {
+        setCreationOptions(handle_, creationOptions(configuration_, cacheDir_->path()));
+    } catch (...) {
+        mpv_terminate_destroy(std::exchange(handle_, nullptr));
+        throw;
     }
     if (!configuration_.audioOutput.isEmpty())
-        opt("ao", configuration_.audioOutput);
+        mpv_set_option_string(handle_, "ao", configuration_.audioOutput.toUtf8().constData());
 
     if (mpv_initialize(handle_) < 0) {
         mpv_terminate_destroy(std::exchange(handle_, nullptr));

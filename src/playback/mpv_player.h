@@ -53,6 +53,21 @@ HttpHeaders sendableHeaders(const HttpHeaders& headers);
 // nested protocols exclude "file", so a remote playlist cannot make the player read local files.
 QString demuxerOptionsFor(const QStringList& protocols, const QString& address);
 
+// One option a player is created with. A safety option (what a stream may open, no scripts,
+// no download helper) must take: without it the player is not made. A tuning option that
+// this libmpv does not know is left out.
+struct PlayerOption {
+    enum Need { Tuning, Required };
+    const char* name;
+    QString value;
+    Need need = Tuning;
+};
+// Every option a new player is created with, in order.
+std::vector<PlayerOption> creationOptions(const PlayerConfiguration& configuration, const QString& cacheDir);
+// Sets the options on a player that is not initialised yet; throws
+// CodedError("player_unavailable") when libmpv refuses one that must take.
+void setCreationOptions(mpv_handle* handle, const std::vector<PlayerOption>& options);
+
 // The seekable window from the text of "demuxer-cache-state" (JSON) and of "time-pos".
 std::optional<LiveWindow> liveWindowFrom(const QByteArray& cacheStateJson, const QByteArray& timePosText);
 

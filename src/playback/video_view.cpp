@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace nuvaro {
 
@@ -157,7 +158,12 @@ VideoView::VideoView(MpvPlayer* player, platform::VideoOutput* output, PictureFi
     });
     wakeLock_ = new platform::WakeLock(QStringLiteral("Playing video"), this);
     if (output_)
-        connect(output_, &platform::VideoOutput::frameReady, this, &QQuickItem::update);
+        connect(output_, &platform::VideoOutput::frameReady, this, &VideoView::frameArrived);
+    // A frame the window has not drawn within this time no longer holds back the next one
+    // (a hidden window draws nothing).
+    frameTimeout_.setSingleShot(true);
+    frameTimeout_.setInterval(100);
+    connect(&frameTimeout_, &QTimer::timeout, this, &VideoView::frameShown);
     if (player_) {
         subtitles_->setText(player_->subtitleText());
         connect(player_, &MpvPlayer::subtitleTextChanged, subtitles_, &SubtitleLayer::setText);
@@ -183,6 +189,28 @@ VideoView::~VideoView()
 {
     if (output_)
         output_->releaseConsumer(this);
+}
+
+void VideoView::frameArrived()
+{
+    // One frame at a time: asking the window for another while its render thread still draws
+    // the last one would hold the UI thread in the scene graph's sync until it is done. The
+    // newest frame is taken when the window has shown the one before.
+    if (frameInFlight_) {
+        framePending_ = true;
+        return;
+    }
+    frameInFlight_ = true;
+    frameTimeout_.start();
+    update();
+}
+
+void VideoView::frameShown()
+{
+    frameTimeout_.stop();
+    frameInFlight_ = false;
+    if (std::exchange(framePending_, false))
+        frameArrived();
 }
 
 void VideoView::setFit(PictureFit fit)
@@ -221,6 +249,10 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) {
+        disconnect(swapped_);
+        if (value.window)
+            swapped_ = connect(value.window, &QQuickWindow::frameSwapped, this, &VideoView::frameShown,
+                               Qt::QueuedConnection);
         if (!value.window && output_)
             output_->releaseConsumer(this);
         updateWakeLock();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <memory>
@@ -73,6 +74,8 @@ protected:
 
 private:
     void updateWakeLock();
+    void frameArrived();
+    void frameShown();
 
     QPointer<MpvPlayer> player_;
     QPointer<platform::VideoOutput> output_;
@@ -80,6 +83,10 @@ private:
     SubtitleLayer* subtitles_ = nullptr;
     QVariantAnimation paddingAnimation_;
     platform::WakeLock* wakeLock_ = nullptr;
+    bool frameInFlight_ = false;
+    bool framePending_ = false;
+    QTimer frameTimeout_;
+    QMetaObject::Connection swapped_;
 };
 
 }  // namespace nuvaro

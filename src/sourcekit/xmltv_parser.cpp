@@ -7,10 +7,15 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
-#include <cstring>
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace nuvaro {
@@ -21,22 +26,46 @@ const QString kInvalid = QStringLiteral("invalid_xmltv");
 const QString kFieldLimit = QStringLiteral("xml_field_limit");
 const QString kDoctype = QStringLiteral("xml_doctype_rejected");
 
+// Words below are read from memory with the first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+
+// Bytes of a word that continue a UTF-8 sequence (10xxxxxx), less those that start a four-byte
+// sequence (11110xxx), which stand for two UTF-16 code units.
+inline int extraBytes(quint64 word)
+{
+    constexpr quint64 high = 0x8080808080808080ULL;
+    if (!(word & high))
+        return 0;
+    const quint64 continuation = word & ~(word << 1) & high;
+    const quint64 fourByteLead = word & (word << 1) & (word << 2) & (word << 3) & high;
+    return std::popcount(continuation) - std::popcount(fourByteLead);
+}
+
 // Characters of UTF-8 text as UTF-16 code units: every byte that does not continue a sequence
 // starts a character, and a four-byte sequence counts two.
-qint64 textLength(const unsigned char* p, qsizetype n)
+inline qint64 textLength(const unsigned char* p, qsizetype n)
 {
     qint64 extra = 0;
     qsizetype i = 0;
     for (; i + 8 <= n; i += 8) {
         quint64 word;
         std::memcpy(&word, p + i, 8);
-        if (!(word & 0x8080808080808080ULL))
-            continue;
-        for (int j = 0; j < 8; ++j)
-            extra += ((p[i + j] & 0xC0) == 0x80) - (p[i + j] >= 0xF0);
+        extra += extraBytes(word);
     }
-    for (; i < n; ++i)
-        extra += ((p[i] & 0xC0) == 0x80) - (p[i] >= 0xF0);
+    if (i < n && n >= 8) {
+        // The last eight bytes, less those already counted (the first of them are the lowest).
+        quint64 word;
+        std::memcpy(&word, p + n - 8, 8);
+        extra += extraBytes(word >> (8 * (8 - (n - i))));
+    } else if (i < n) {
+        unsigned char any = 0;  // short texts are mostly ASCII
+        for (qsizetype j = i; j < n; ++j)
+            any |= p[j];
+        if (any & 0x80) {
+            for (; i < n; ++i)
+                extra += ((p[i] & 0xC0) == 0x80) - (p[i] >= 0xF0);
+        }
+    }
     return n - extra;
 }
 
@@ -110,9 +139,13 @@ private:
 // Bounds every piece of markup (a tag with its attributes, a comment, a processing instruction,
 // a CDATA section, a declaration) to the field limit, so that one huge token fails quickly
 // instead of being gathered by the XML reader. Text between markup is left to the text-run guard.
+//
+// It also bounds the attributes of one tag (by their '=' outside quotes): the XML reader checks
+// each attribute against all earlier ones of its tag, so a tag of a hundred thousand attributes
+// would take seconds. A tag over the bound fails the parse with the field limit, like a huge token.
 class TokenGuard {
 public:
-    explicit TokenGuard(qint64 limit) : limit_(limit) {}
+    TokenGuard(qint64 limit, int attributeLimit) : limit_(limit), attributeLimit_(attributeLimit) {}
 
     // The index before which the bytes may go to the reader: n, or a position inside the token
     // that passed the limit.
@@ -149,6 +182,11 @@ public:
                         quote_ = 0;
                         continue;
                     }
+                    if (state_ == State::tag) {
+                        i = nextInTag(p, i, n);
+                        if (i == n)
+                            break;
+                    }
                     const unsigned char b = p[i++];
                     if (b == '"' || b == '\'') {
                         quote_ = b;
@@ -157,6 +195,8 @@ public:
                         break;
                     } else if (state_ == State::declaration && (b == '[' || b == ']')) {
                         brackets_ = b == '[' ? brackets_ + 1 : qMax(0, brackets_ - 1);
+                    } else if (b == '=' && state_ == State::tag && ++attributes_ > attributeLimit_) {
+                        return i - 1;  // the tag's end never reaches the reader
                     }
                 }
                 break;
@@ -193,6 +233,30 @@ public:
 
 private:
     enum class State { text, open, tag, comment, pi, cdata, declaration };
+
+    // The index of the first quote, '>' or '=' at or after `i` in a tag, or n: eight bytes at a time.
+    static qsizetype nextInTag(const unsigned char* p, qsizetype i, qsizetype n)
+    {
+        constexpr quint64 ones = 0x0101010101010101ULL;
+        constexpr quint64 high = 0x8080808080808080ULL;
+        auto has = [](quint64 word, unsigned char c) {
+            const quint64 x = word ^ (ones * c);
+            return (x - ones) & ~x & high;  // the high bit of each byte equal to c (and maybe above the first)
+        };
+        for (; i + 8 <= n; i += 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            const quint64 found = has(word, '"') | has(word, '\'') | has(word, '>') | has(word, '=');
+            if (found)
+                return i + std::countr_zero(found) / 8;
+        }
+        for (; i < n; ++i) {
+            const unsigned char b = p[i];
+            if (b == '"' || b == '\'' || b == '>' || b == '=')
+                return i;
+        }
+        return n;
+    }
 
     // Decides the kind of markup after '<'. Returns false when the byte belongs to the token's
     // body and must be looked at again in the new state.
@@ -234,15 +298,59 @@ private:
         quote_ = 0;
         tail_ = 0;
         brackets_ = 0;
+        attributes_ = 0;
     }
 
     qint64 limit_;
+    int attributeLimit_;
     State state_ = State::text;
     std::string opening_;
     qint64 length_ = 0;
     unsigned char quote_ = 0;
     int tail_ = 0;
     int brackets_ = 0;
+    int attributes_ = 0;
+};
+
+// The names of the unknown children met in one record, (prefix, local name) as interned by the
+// reader. A record has a handful; a hostile one may have hundreds of thousands, so past a short
+// list the names go into a hash set.
+class SeenNames {
+public:
+    // Remembers the name; false when it was already there.
+    bool insert(const xmlChar* prefix, const xmlChar* localName)
+    {
+        const Key key(prefix, localName);
+        if (many_.empty()) {
+            if (std::find(few_.begin(), few_.end(), key) != few_.end())
+                return false;
+            if (few_.size() < kFew) {
+                few_.push_back(key);
+                return true;
+            }
+            many_.insert(few_.begin(), few_.end());
+        }
+        return many_.insert(key).second;
+    }
+
+    void clear()
+    {
+        few_.clear();
+        if (!many_.empty())
+            many_ = {};  // a big table is dropped, not wiped bucket by bucket for every later record
+    }
+
+private:
+    using Key = std::pair<const xmlChar*, const xmlChar*>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const noexcept
+        {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    static constexpr size_t kFew = 16;
+    std::vector<Key> few_;
+    std::unordered_set<Key, KeyHash> many_;
 };
 
 // libxml2 hands '&' inside attribute values over as "&#38;" when entities are not substituted;
@@ -268,9 +376,21 @@ void assignAttribute(std::string& value, const xmlChar* begin, const xmlChar* en
 
 bool isTrimSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 QString trimmedText(const std::string& utf8)
 {
-    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    // ASCII white space is cut from the bytes; other white space, when the text starts or ends
+    // with a character outside ASCII, from the decoded text.
+    const char* from = utf8.data();
+    const char* to = from + utf8.size();
+    while (from < to && isAsciiSpace(*from))
+        ++from;
+    while (to > from && isAsciiSpace(to[-1]))
+        --to;
+    QString text = QString::fromUtf8(from, qsizetype(to - from));
+    if (from == to || (uchar(*from) < 0x80 && uchar(to[-1]) < 0x80))
+        return text;
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isTrimSpace(text.at(begin)))
@@ -320,10 +440,124 @@ struct Names {
 
 bool sameText(const xmlChar* a, const xmlChar* b) { return a && b && std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0; }
 
+// Stops a parse: from the caller's token, or from the stream's own cancel(). The unzip stage and
+// the read-ahead thread listen to it.
+struct ParseStop {
+    explicit ParseStop(std::stop_token outer) : forward(std::move(outer), Forward{this}) {}
+    ParseStop(const ParseStop&) = delete;
+    ParseStop& operator=(const ParseStop&) = delete;
+
+    struct Forward {
+        ParseStop* self;
+        void operator()() const { self->source.request_stop(); }
+    };
+    std::stop_source source;
+    std::stop_callback<Forward> forward;  // after `source`, which it uses
+};
+
+// Reads ahead on a thread of its own: pulls the bytes, checks them as UTF-8 and bounds their
+// markup, so that the XML reader's thread only parses. At most a few chunks wait; the thread owns
+// the input and cancels it when it ends, whatever ends it.
+class CheckedBytes {
+public:
+    struct Piece {
+        QByteArray bytes;            // to be parsed
+        std::exception_ptr failure;  // after the bytes: how the input failed
+        bool end = false;            // after the bytes: the input ended well
+        bool stopped = false;        // nothing: the parse was stopped
+    };
+
+    CheckedBytes(std::unique_ptr<ByteSource> input, qint64 fieldLimit, std::stop_token stop)
+        : stop_(stop),
+          thread_([this, input = std::move(input), fieldLimit, stop]() mutable { run(std::move(input), fieldLimit, stop); })
+    {
+    }
+    ~CheckedBytes() { thread_.join(); }  // the owner has stopped the parse or read to the end
+
+    // The next piece, in order; waits for it.
+    Piece next()
+    {
+        std::stop_callback wake(stop_, [this] {
+            { std::lock_guard lock(mutex_); }
+            cv_.notify_all();
+        });
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return !pieces_.empty() || stop_.stop_requested(); });
+        if (pieces_.empty())
+            return Piece{{}, {}, false, true};
+        Piece piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        cv_.notify_all();
+        return piece;
+    }
+
+private:
+    static constexpr size_t kAhead = 4;
+
+    void run(std::unique_ptr<ByteSource> input, qint64 fieldLimit, std::stop_token stop)
+    {
+        Utf8Validator utf8;
+        TokenGuard guard(fieldLimit, XmltvParser::kAttributeLimit);
+        try {
+            while (!stop.stop_requested()) {
+                std::optional<QByteArray> chunk = input->next();
+                if (!chunk) {
+                    if (utf8.complete())
+                        push(Piece{{}, {}, true});
+                    else
+                        push(Piece{{}, std::make_exception_ptr(IptvException(kInvalid))});
+                    break;
+                }
+                const auto* p = reinterpret_cast<const unsigned char*>(chunk->constData());
+                const qsizetype n = chunk->size();
+                const qsizetype valid = utf8.validate(p, n);
+                const qsizetype bounded = guard.scan(p, valid);
+                if (bounded < n) {
+                    // The bytes before the fault are still parsed, so the events they hold come first.
+                    chunk->truncate(bounded);
+                    const QString& code = bounded < valid ? kFieldLimit : kInvalid;
+                    push(Piece{std::move(*chunk), std::make_exception_ptr(IptvException(code))});
+                    break;
+                }
+                if (!push(Piece{std::move(*chunk), {}}))
+                    break;
+            }
+        } catch (const IptvException&) {
+            push(Piece{{}, std::current_exception()});
+        } catch (...) {
+            push(Piece{{}, std::make_exception_ptr(IptvException(kInvalid))});
+        }
+        input->cancel();
+        input.reset();
+    }
+
+    // Waits while the reader is kAhead pieces behind; false when the parse was stopped instead.
+    bool push(Piece piece)
+    {
+        std::stop_callback wake(stop_, [this] {
+            { std::lock_guard lock(mutex_); }
+            cv_.notify_all();
+        });
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return pieces_.size() < kAhead || stop_.stop_requested(); });
+        if (stop_.stop_requested())
+            return false;
+        pieces_.push_back(std::move(piece));
+        cv_.notify_all();
+        return true;
+    }
+
+    std::stop_token stop_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Piece> pieces_;
+    std::thread thread_;  // last: it starts once the members above exist
+};
+
 class XmltvReader final : public PullSource<XmltvEvent> {
 public:
-    XmltvReader(std::unique_ptr<ByteSource> input, qint64 fieldLimit, std::stop_token stop)
-        : input_(std::move(input)), fieldLimit_(fieldLimit), stopToken_(std::move(stop)), guard_(fieldLimit)
+    XmltvReader(std::unique_ptr<ByteSource> input, qint64 fieldLimit, std::unique_ptr<ParseStop> stop)
+        : input_(std::move(input)), fieldLimit_(fieldLimit), parseStop_(std::move(stop)), stopToken_(parseStop_->source.get_token())
     {
     }
     ~XmltvReader() override { shutDown(); }
@@ -376,12 +610,14 @@ private:
         try {
             if (!context_)
                 start();
-            std::optional<QByteArray> chunk = input_->next();
-            if (!chunk) {
+            CheckedBytes::Piece piece = ahead_->next();
+            if (piece.stopped)
+                return;  // next() sees the stop
+            feed(piece.bytes.constData(), piece.bytes.size(), false);
+            if (piece.failure)
+                failWith(piece.failure);
+            else if (piece.end)
                 finish();
-                return;
-            }
-            consume(reinterpret_cast<const unsigned char*>(chunk->constData()), chunk->size());
         } catch (const IptvException&) {
             failWith(std::current_exception());
         } catch (...) {
@@ -417,23 +653,18 @@ private:
         // No network, no DTD loading, no entity substitution; the declared encoding is not used
         // (the bytes are checked as UTF-8 before they get here).
         xmlCtxtUseOptions(context_, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC);
+        // The reader keeps every distinct name in a table whose lookups slow down as it fills: a
+        // few hundred thousand made-up element names would take seconds. Guides use a few dozen.
+        xmlDictSetLimit(context_->dict, size_t(XmltvParser::kNameLimit));
         names_.emplace(context_->dict);
-    }
-
-    void consume(const unsigned char* p, qsizetype n)
-    {
-        const qsizetype valid = utf8_.validate(p, n);
-        const qsizetype bounded = guard_.scan(p, valid);
-        feed(reinterpret_cast<const char*>(p), bounded, false);
-        if (bounded < valid)
-            throw IptvException(kFieldLimit);
-        if (valid < n)
-            throw IptvException(kInvalid);
+        ahead_.emplace(std::move(input_), fieldLimit_, stopToken_);
     }
 
     void feed(const char* p, qsizetype n, bool terminate)
     {
         constexpr qsizetype kPiece = 1 << 30;
+        if (n == 0 && !terminate)
+            return;
         do {
             const int piece = int(qMin(n, kPiece));
             xmlParseChunk(context_, p, piece, terminate && piece == n ? 1 : 0);
@@ -448,8 +679,6 @@ private:
 
     void finish()
     {
-        if (!utf8_.complete())
-            throw IptvException(kInvalid);
         feed(nullptr, 0, true);
         if (failure_)
             return;
@@ -478,7 +707,13 @@ private:
             xmlFreeParserCtxt(context_);
             context_ = nullptr;
         }
-        if (input_) {
+        if (ahead_) {
+            // The thread ends at its next step and cancels the input; a thread that has read to
+            // the end or failed has ended already.
+            parseStop_->source.request_stop();
+            ahead_.reset();
+        }
+        if (input_) {  // never read
             input_->cancel();
             input_.reset();
         }
@@ -574,12 +809,9 @@ private:
             }
         } else if (slot == other) {
             // A repeated child keeps the text of its first occurrence; later ones add nothing.
-            const std::pair<const xmlChar*, const xmlChar*> name(prefix, localName);
-            collecting_ = std::find(otherSeen_.begin(), otherSeen_.end(), name) == otherSeen_.end();
-            if (collecting_) {
-                otherSeen_.push_back(name);
+            collecting_ = otherSeen_.insert(prefix, localName);
+            if (collecting_)
                 otherLength_ = 0;
-            }
         } else {
             Field& f = fields_[slot];
             collecting_ = !f.present;
@@ -604,11 +836,18 @@ private:
                 start_.clear();
             if (!hasStop_)
                 stop_.clear();
-            const std::optional<qint64> start = xmltv::parseXmltvDateUtf8(start_.data(), qsizetype(start_.size()));
-            const std::optional<qint64> stop = xmltv::parseXmltvDateUtf8(stop_.data(), qsizetype(stop_.size()));
+            // A programme mostly starts when the one before it stopped, on the same channel.
+            const std::optional<qint64> start = start_ == lastStopText_ ? lastStop_ : parseStamp(start_);
+            const std::optional<qint64> stop = parseStamp(stop_);
+            lastStopText_.swap(stop_);
+            lastStop_ = stop;
             if (start.has_value() && stop.has_value() && start.value() < stop.value() && hasChannel_ && !channel_.empty()) {
                 EpgProgramme programme;
-                programme.channel = QString::fromUtf8(channel_.data(), qsizetype(channel_.size()));
+                if (channel_ != lastChannelText_) {
+                    lastChannel_ = QString::fromUtf8(channel_.data(), qsizetype(channel_.size()));
+                    lastChannelText_ = channel_;
+                }
+                programme.channel = lastChannel_;
                 programme.title = fields_[title].present ? trimmedText(fields_[title].text) : QString();
                 programme.start = start.value();
                 programme.stop = stop.value();
@@ -624,6 +863,11 @@ private:
         for (Field& f : fields_)
             f.reset();
         otherSeen_.clear();
+    }
+
+    static std::optional<qint64> parseStamp(const std::string& text)
+    {
+        return xmltv::parseXmltvDateUtf8(text.data(), qsizetype(text.size()));
     }
 
     static XmltvReader* self(void* ctx) { return static_cast<XmltvReader*>(ctx); }
@@ -693,13 +937,13 @@ private:
         }
     }
 
-    std::unique_ptr<ByteSource> input_;
+    std::unique_ptr<ByteSource> input_;  // until the read-ahead thread takes it
     qint64 fieldLimit_;
+    std::unique_ptr<ParseStop> parseStop_;
     std::stop_token stopToken_;
     xmlParserCtxtPtr context_ = nullptr;
     std::optional<Names> names_;
-    Utf8Validator utf8_;
-    TokenGuard guard_;
+    std::optional<CheckedBytes> ahead_;
     std::deque<XmltvEvent> pending_;
     std::exception_ptr failure_;
     bool finished_ = false;
@@ -710,8 +954,12 @@ private:
     int recordDepth_ = 0;
     bool hasId_ = false, hasChannel_ = false, hasStart_ = false, hasStop_ = false;
     std::string id_, channel_, start_, stop_;
+    std::string lastStopText_;  // the stop attribute of the last programme and its value
+    std::optional<qint64> lastStop_;
+    std::string lastChannelText_;  // the channel attribute of the last programme yielded, decoded
+    QString lastChannel_;
     Field fields_[slotCount];
-    std::vector<std::pair<const xmlChar*, const xmlChar*>> otherSeen_;  // (prefix, local name)
+    SeenNames otherSeen_;
     qint64 otherLength_ = 0;
     int current_ = noField;
     bool collecting_ = false;
@@ -762,6 +1010,7 @@ const XmltvParser& XmltvParser::standard()
 std::unique_ptr<PullSource<XmltvEvent>> XmltvParser::parse(std::unique_ptr<ByteSource> bytes, XmltvCompression compression,
                                                            std::stop_token stop) const
 {
+    auto parseStop = std::make_unique<ParseStop>(std::move(stop));
     std::unique_ptr<ByteSource> stream = xmltv::limitBytes(std::move(bytes), rawLimit_);
     switch (compression) {
     case XmltvCompression::none:
@@ -770,11 +1019,11 @@ std::unique_ptr<PullSource<XmltvEvent>> XmltvParser::parse(std::unique_ptr<ByteS
         stream = xmltv::gunzipBytes(std::move(stream));
         break;
     case XmltvCompression::zip:
-        stream = xmltv::unzipBytes(std::move(stream), unpackedLimit_, stop);
+        stream = xmltv::unzipBytes(std::move(stream), unpackedLimit_, parseStop->source.get_token());
         break;
     }
     stream = xmltv::limitBytes(std::move(stream), unpackedLimit_);
-    return std::make_unique<XmltvReader>(std::move(stream), fieldLimit_, std::move(stop));
+    return std::make_unique<XmltvReader>(std::move(stream), fieldLimit_, std::move(parseStop));
 }
 
 }  // namespace nuvaro

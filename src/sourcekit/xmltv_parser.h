@@ -1,7 +1,8 @@
 #pragma once
 // Reader of XMLTV programme guides: bytes in (plain, gzip or a zip holding one XML file), guide
 // events out. Hostile input is bounded by three size limits, the DOCTYPE rule, the text-run
-// guard and the markup-token guard; every failure is an IptvException with one code.
+// guard, the markup-token guard (with at most kAttributeLimit attributes a tag) and a bound on
+// the distinct names a document may use; every failure is an IptvException with one code.
 
 #include "base/pull_source.h"
 
@@ -72,6 +73,8 @@ public:
     static constexpr qint64 kRawLimit = 536'870'912;         // bytes as received
     static constexpr qint64 kUnpackedLimit = 1'073'741'824;  // bytes of the XML document
     static constexpr qint64 kFieldLimit = 1'048'576;         // characters of a field, a text run or a markup token
+    static constexpr int kAttributeLimit = 64;               // attributes of one tag, namespace declarations included
+    static constexpr qint64 kNameLimit = 65'536;             // bytes of distinct names (elements, attributes, namespaces)
 
     constexpr XmltvParser(qint64 rawLimit = kRawLimit, qint64 unpackedLimit = kUnpackedLimit,
                           qint64 fieldLimit = kFieldLimit)
@@ -91,7 +94,8 @@ public:
     // "zip_requires_one_xml", "xml_doctype_rejected", "invalid_xmltv"); the events before the
     // failure are delivered first. cancel() (or destroying the stream) stops reading, cancels the
     // input and removes any temporary files. A stop request through `stop` (from any thread)
-    // acts as cancel() at the reader's next check, the zip extraction included.
+    // acts as cancel() at the reader's next check, the zip extraction included. Once listened to,
+    // the input is pulled on a thread of the stream's own, a few chunks ahead of the parsing.
     std::unique_ptr<PullSource<XmltvEvent>> parse(std::unique_ptr<ByteSource> bytes, XmltvCompression compression,
                                                   std::stop_token stop = {}) const;
 

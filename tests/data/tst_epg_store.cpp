@@ -112,6 +112,7 @@ private slots:
     void duplicateProgrammesCollapse();
     void emptyGuideKeepsThePreviousOne();
     void failureAfterManyBatchesRollsBack();
+    void indexesHoldEveryRowAfterEachImport();
     void fieldLimitsOfStoredRows_data();
     void fieldLimitsOfStoredRows();
     void silentWorkerTimesOut();
@@ -229,6 +230,33 @@ void TestEpgStore::failureAfterManyBatchesRollsBack()
     // The store works on after the failure.
     QCOMPARE(runTask(store_->importFile(writeGuide(files_, QStringLiteral("ok.xml"), series("c", kNow, 1000, "C", 10 * 60'000)), XmltvCompression::none)),
              qint64(1000));
+}
+
+void TestEpgStore::indexesHoldEveryRowAfterEachImport()
+{
+    // An import into an empty table builds the secondary indexes after its rows; a failed one
+    // leaves them as they were, and an import beside another guide keeps them up to date.
+    auto check = [this](qint64 rows) {
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                                            "name IN ('epg_interval','epg_expiry')")),
+                 qint64(2));
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM epg_programmes INDEXED BY epg_interval WHERE channel_id>''")), rows);
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM epg_programmes INDEXED BY epg_expiry WHERE stop_ms>0")), rows);
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check='ok'")), qint64(1));
+    };
+    const QString good = writeGuide(files_, QStringLiteral("good.xml"), series("a", kNow, 700, "A", 10 * 60'000));
+    QCOMPARE(runTask(store_->importFile(good, XmltvCompression::none)), qint64(700));
+    check(700);
+    const QString broken = writeGuide(files_, QStringLiteral("broken.xml"), series("b", kNow, 600), "<programme></tv>");
+    QCOMPARE(failureOf(store_->importFile(broken, XmltvCompression::none)), QStringLiteral("invalid_xmltv"));
+    check(700);
+    const QString old = writeGuide(files_, QStringLiteral("old.xml"), series("x", kNow - 5 * kDay, 10));
+    QCOMPARE(failureOf(store_->importFile(old, XmltvCompression::none)), QStringLiteral("empty_epg"));
+    check(700);
+    db_->exec(QStringLiteral("INSERT INTO epg_programmes VALUES('other','z',1,2,'kept',NULL,NULL)"));
+    QCOMPARE(runTask(store_->importFile(writeGuide(files_, QStringLiteral("c.xml"), series("c", kNow, 5)), XmltvCompression::none)),
+             qint64(5));
+    check(6);
 }
 
 void TestEpgStore::fieldLimitsOfStoredRows_data()

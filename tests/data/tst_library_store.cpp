@@ -37,6 +37,7 @@ private slots:
     void priorityCountsReaders();
     void deletePickedCopy();
     void transactionHoldsTheConnection();
+    void readsDuringATransactionSeeWhatWasCommitted();
 };
 
 void TestLibraryStore::dataFolder()
@@ -283,6 +284,80 @@ void TestLibraryStore::transactionHoldsTheConnection()
     };
     runTask(dropped());
     QCOMPARE(runTask(f.store().count()), qint64(1));
+}
+
+// While a long transaction that lets reads go aside holds the connection (a first import's copy),
+// the store's reads do not wait for it: they answer at once from what was committed before. The
+// remembered groups follow the writer's commits on that side as well.
+void TestLibraryStore::readsDuringATransactionSeeWhatWasCommitted()
+{
+    LibraryFixture f;
+    f.insert(makeSource("s1"), {makeChannel("a", "A", "Old group", "live", "s1")});
+    runTask(f.store().setPreference("locale", "sv"));
+    LibraryDatabase& db = f.store().database();
+    QStringList during;
+    QStringList afterCommit;
+    bool readsWaited = false;
+    bool sawOpenTransaction = false;
+    const QString sealed = f.store().vault().sealNow(
+        QString::fromStdString(LibraryStore::secretRecord(makeChannel("b", "B", "New group", "live", "s1"))),
+        QStringLiteral("channel:b"));
+    auto withinTransaction = [&](bool commit, QStringList& groups,
+                                 SqlDatabase::Reads mode = SqlDatabase::Reads::Aside) -> QCoro::Task<> {
+        auto tx = co_await db.transaction(mode);
+        auto inside = [sealed](SqlConnection& c) {
+            c.prepare("INSERT INTO channels(id,source_id,name,grp,secret,kind) VALUES('b','s1','B','New group',?,'live')")
+                .bindAll(sealed)
+                .exec();
+            c.exec("UPDATE channels SET name='renamed' WHERE id='a'");
+            c.exec("UPDATE preferences SET value='en' WHERE key='locale'");
+        };
+        if (commit)
+            co_await tx->run(std::move(inside));
+        bool done = false;
+        auto reads = [&]() -> QCoro::Task<> {
+            auto readingGroups = f.store().groups(QStringLiteral("live"));
+            groups = co_await std::move(readingGroups);
+            auto readingPage = f.store().channels({.kind = QStringLiteral("live")});
+            const auto page = co_await std::move(readingPage);
+            auto counting = f.store().count();
+            const qint64 n = co_await std::move(counting);
+            auto readingLocale = f.store().preference(QStringLiteral("locale"));
+            const auto locale = co_await std::move(readingLocale);
+            auto readingSources = f.store().sources();
+            const auto sources = co_await std::move(readingSources);
+            // Only what was committed before the transaction.
+            if (commit && (page.size() != 1 || page.first().name != QLatin1String("A") || n != 1 ||
+                           locale.value_or(QString()) != QLatin1String("sv") || sources.size() != 1))
+                sawOpenTransaction = true;
+            done = true;
+        };
+        auto reading = reads();
+        for (int i = 0; i < 100 && !done; ++i)
+            co_await delay(10);
+        readsWaited = !done;
+        if (commit)
+            co_await tx->commit();
+        else
+            co_await tx->rollback();
+        co_await std::move(reading);
+    };
+    runTask(withinTransaction(true, during));
+    QVERIFY2(!readsWaited, "the reads waited for the transaction");
+    QVERIFY(!sawOpenTransaction);
+    QCOMPARE(during, QStringList({"Old group"}));
+    // Read aside again: the groups remembered there before the commit are not answered again.
+    runTask(withinTransaction(false, afterCommit));
+    QVERIFY(!readsWaited);
+    QCOMPARE(afterCommit, QStringList({"New group", "Old group"}));
+    QCOMPARE(runTask(f.store().groups(QStringLiteral("live"))), QStringList({"New group", "Old group"}));
+    // A transaction that did not ask for it keeps the reads waiting until its end, as any job.
+    QStringList waited;
+    runTask(withinTransaction(false, waited, SqlDatabase::Reads::Wait));
+    QVERIFY(readsWaited);
+    QCOMPARE(waited, QStringList({"New group", "Old group"}));
+    QCOMPARE(f.channels({.channelId = QStringLiteral("a")}).first().name, QStringLiteral("renamed"));
+    QCOMPARE(runTask(f.store().preference(QStringLiteral("locale"))).value(), QStringLiteral("en"));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryStore)

@@ -2,7 +2,16 @@
 #include "data/replace_feed.h"
 #include "support/library_fixtures.h"
 
+#include "data/playlist_importer.h"
+#include "support/http_test_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+#include <cstring>
+#include <mutex>
+#include <sqlite3.h>
 
 using namespace nuvaro;
 using namespace nuvaro::test;
@@ -37,20 +46,91 @@ qint64 staged(LibraryFixture& f)
     });
 }
 
-// A test of "still wanted" that counts its calls and answers false at call `failAt` (from 1).
-struct CountingCheck {
-    int calls = 0;
-    int failAt = -1;
-    std::function<void(int)> onCall;
+// A test of "still wanted", asked from the replacement's threads too. It answers false once
+// `cancel()` ran or `when` (asked on the interface thread only) holds; `onMainCall` runs at each
+// call on the interface thread.
+struct Wanted {
+    std::atomic<bool> wanted{true};
+    std::function<bool()> when;
+    std::function<void()> onMainCall;
+    void cancel() { wanted = false; }
     std::function<bool()> test()
     {
         return [this]() {
-            ++calls;
-            if (onCall)
-                onCall(calls);
-            return calls != failAt;
+            if (QThread::currentThread() == qApp->thread()) {
+                if (onMainCall)
+                    onMainCall();
+                if (when && when())
+                    wanted = false;
+            }
+            return wanted.load();
         };
     }
+};
+
+// The statements the store's connection starts, counted by their beginning.
+class StatementLog {
+public:
+    explicit StatementLog(LibraryFixture& f) : f_(f)
+    {
+        f.store().database().runBlocking([this](SqlConnection& c) {
+            sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &StatementLog::onStatement, this);
+        });
+    }
+    ~StatementLog()
+    {
+        f_.store().database().runBlocking(
+            [](SqlConnection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, nullptr, nullptr); });
+    }
+    int count(const QString& start) const
+    {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const QString& s : started_)
+            n += s.startsWith(start);
+        return n;
+    }
+
+private:
+    static int onStatement(unsigned, void* self, void*, void* x)
+    {
+        auto* log = static_cast<StatementLog*>(self);
+        const char* sql = static_cast<const char*>(x);
+        if (sql && std::strncmp(sql, "--", 2) != 0) {
+            std::lock_guard lock(log->mutex_);
+            log->started_ << QString::fromUtf8(sql).simplified();
+        }
+        return 0;
+    }
+    LibraryFixture& f_;
+    mutable std::mutex mutex_;
+    QStringList started_;
+};
+
+// The statements of a replacement, by their beginning.
+const QString kHasEntries = QStringLiteral("SELECT 1 FROM channels WHERE source_id=?");
+const QString kSourceRow = QStringLiteral("INSERT INTO sources(id,name,config)");
+const QString kCopy = QStringLiteral("INSERT INTO channels(id,source_id,name,grp,tvg,secret,kind)");
+const QString kVanished = QStringLiteral("SELECT id FROM channels WHERE source_id=? AND rowid");
+const QString kDelete = QStringLiteral("DELETE FROM channels WHERE id IN");
+
+// A stream that answers the test false while it hands out its entry number `cancelAt` (from 1).
+class CancellingStream final : public ListStream {
+public:
+    CancellingStream(QList<LibraryChannel> entries, Wanted& wanted, int cancelAt)
+        : ListStream(std::move(entries)), wanted_(wanted), cancelAt_(cancelAt)
+    {
+    }
+    std::optional<LibraryChannel> next() override
+    {
+        if (pulled.load() + 1 == cancelAt_)
+            wanted_.cancel();
+        return ListStream::next();
+    }
+
+private:
+    Wanted& wanted_;
+    const int cancelAt_;
 };
 
 }  // namespace
@@ -75,6 +155,9 @@ private slots:
     void largeListLeavesStagingEmpty();
     void vanishedAcrossALargeLibrary();
     void streamFailureCancelsTheStream();
+    void stalledDownloadIsCancelledAtOnce_data();
+    void stalledDownloadIsCancelledAtOnce();
+    void failedBatchIsNotRolledBack();
     void chainContinuesAfterAFailure();
     void readsComeFirstForAtMostThirtySeconds();
     void foreignWriteDuringRefreshWindows();
@@ -88,22 +171,18 @@ private slots:
 void TestReplace::flushBoundaries_data()
 {
     QTest::addColumn<int>("entries");
-    QTest::addColumn<int>("flushes");
-    QTest::newRow("100: one flush in the loop, none at the end") << 100 << 1;
-    QTest::newRow("101") << 101 << 2;
-    QTest::newRow("250: 100, 200 and 50 at the end") << 250 << 3;
+    QTest::newRow("100: one whole batch") << 100;
+    QTest::newRow("101") << 101;
+    QTest::newRow("250: two whole batches and half of one") << 250;
 }
 
 void TestReplace::flushBoundaries()
 {
     QFETCH(int, entries);
-    QFETCH(int, flushes);
     LibraryFixture f;
-    CountingCheck check;
+    Wanted wanted;
     auto s = stream(generatedEntries(entries, "s1"));
-    runTask(f.store().replace(makeSource("s1"), s, check.test()));
-    // One check at the start, one per entry, four per flush, two around the first import.
-    QCOMPARE(check.calls, 1 + entries + 4 * flushes + 2);
+    runTask(f.store().replace(makeSource("s1"), s, wanted.test()));
     QCOMPARE(runTask(f.store().count()), qint64(entries));
     QCOMPARE(staged(f), qint64(0));
     QVERIFY(runTask(f.store().secretsReadable()));
@@ -275,32 +354,45 @@ void TestReplace::duplicatesKeepFirstPlaceAndLastValues()
     QCOMPARE(d.first().kind, QStringLiteral("vod"));
 }
 
-// 150 entries: checks 1 (start), 2–101 (entries), 102–105 (flush), 106–155 (entries),
-// 156–159 (last flush), 160 and 161 (both ends of the first-import transaction).
+// Cancelled while streaming (the test turning false as entry `cancelAt` is handed out), at the
+// start, or at either end of the first import's transaction: nothing is stored, and nothing is
+// taken from the stream after the cancellation.
 void TestReplace::cancelFirstImport_data()
 {
-    QTest::addColumn<int>("failAt");
-    for (int k : {1, 2, 101, 102, 103, 104, 105, 130, 156, 159, 160, 161})
-        QTest::newRow(qPrintable(QStringLiteral("check %1").arg(k))) << k;
+    QTest::addColumn<int>("cancelAt");      // entry number; 0: at the start
+    QTest::addColumn<QString>("afterStatement");  // else: once this statement ran
+    QTest::newRow("at the start") << 0 << QString();
+    for (int k : {1, 99, 100, 101, 150})
+        QTest::newRow(qPrintable(QStringLiteral("entry %1").arg(k))) << k << QString();
+    QTest::newRow("as the transaction begins") << -1 << kHasEntries;
+    QTest::newRow("after the copy") << -1 << kCopy;
 }
 
 void TestReplace::cancelFirstImport()
 {
-    QFETCH(int, failAt);
+    QFETCH(int, cancelAt);
+    QFETCH(QString, afterStatement);
     LibraryFixture f;
-    CountingCheck check;
-    check.failAt = failAt;
-    auto s = stream(generatedEntries(150, "s1"));
-    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), s, check.test())); }),
+    StatementLog log(f);
+    Wanted wanted;
+    if (cancelAt == 0)
+        wanted.cancel();
+    if (!afterStatement.isEmpty())
+        wanted.when = [&]() { return log.count(afterStatement) > 0; };
+    auto s = std::make_shared<CancellingStream>(generatedEntries(150, "s1"), wanted, cancelAt);
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), s, wanted.test())); }),
              QStringLiteral("cancelled_import"));
-    QCOMPARE(check.calls, failAt);
     QCOMPARE(runTask(f.store().count()), qint64(0));
     QVERIFY(runTask(f.store().sources()).isEmpty());
     QCOMPARE(staged(f), qint64(0));
-    if (failAt > 1 && failAt < 160)
-        QVERIFY(s->cancelled);
-    // Taken no faster than staged: at most one batch beyond the one being staged.
-    QVERIFY(s->pulled <= qMin(151, (failAt / 100 + 2) * 100 + 1));
+    if (cancelAt >= 0) {
+        // Not one entry more is taken after the cancellation, and the stream is told to stop.
+        QCOMPARE(s->pulled.load(), cancelAt);
+        QCOMPARE(s->cancelled.load(), cancelAt > 0);
+        QCOMPARE(log.count(kCopy), 0);
+    } else {
+        QCOMPARE(s->pulled.load(), 151);
+    }
 }
 
 void TestReplace::firstImportKeepsTheIndexesAsTheyWere_data()
@@ -349,9 +441,11 @@ void TestReplace::firstImportKeepsTheIndexesAsTheyWere()
     const QString kindGroup = statistics("channels_kind_group"), order = statistics("epg_channel_order");
     QVERIFY(stored == 0 || !kindGroup.isEmpty());
 
-    CountingCheck check;
-    check.failAt = cancel ? 161 : -1;
-    auto run = [&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(150, "s1")), check.test())); };
+    StatementLog log(f);
+    Wanted wanted;
+    if (cancel)
+        wanted.when = [&]() { return log.count(kCopy) > 0; };
+    auto run = [&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(150, "s1")), wanted.test())); };
     QCOMPARE(codeOf(run), cancel ? QStringLiteral("cancelled_import") : QString());
 
     QCOMPARE(schema(), before);
@@ -367,44 +461,60 @@ void TestReplace::firstImportKeepsTheIndexesAsTheyWere()
 
 void TestReplace::cancelRefresh_data()
 {
-    QTest::addColumn<int>("failAt");
-    // 2,500 entries: 1 + 2,500 + 25 × 4 = 2,601 checks while streaming; then the source row
-    // (2,602), three windows (2,603–2,605), the vanished-id query (2,606), two delete chunks of the
-    // 600 vanished entries (2,607, 2,608).
-    for (int k : {1, 500, 2602, 2603, 2604, 2605, 2606, 2607, 2608})
-        QTest::newRow(qPrintable(QStringLiteral("check %1").arg(k))) << k;
+    QTest::addColumn<int>("cancelAt");         // entry number, or
+    QTest::addColumn<QString>("afterStatement");  // once this statement ran `times` times
+    QTest::addColumn<int>("times");
+    QTest::addColumn<int>("windowsDone");
+    QTest::addColumn<int>("stored");
+    // 2,500 of the 3,100 entries come again: three windows, 600 vanished in two chunks.
+    QTest::newRow("while streaming") << 550 << QString() << 0 << 0 << 3100;
+    QTest::newRow("before the source row") << -1 << kHasEntries << 1 << 0 << 3100;
+    QTest::newRow("before window 1") << -1 << kSourceRow << 1 << 0 << 3100;
+    QTest::newRow("before window 2") << -1 << kCopy << 1 << 1 << 3100;
+    QTest::newRow("before window 3") << -1 << kCopy << 2 << 2 << 3100;
+    QTest::newRow("before the vanished entries are read") << -1 << kCopy << 3 << 3 << 3100;
+    QTest::newRow("before the first deletion") << -1 << kVanished << 1 << 3 << 3100;
+    QTest::newRow("before the second deletion") << -1 << kDelete << 1 << 3 << 2600;
 }
 
 void TestReplace::cancelRefresh()
 {
-    QFETCH(int, failAt);
+    QFETCH(int, cancelAt);
+    QFETCH(QString, afterStatement);
+    QFETCH(int, times);
+    QFETCH(int, windowsDone);
+    QFETCH(int, stored);
     LibraryFixture f;
     runTask(f.store().replace(makeSource("s1", "Old"), stream(generatedEntries(3100, "s1", "old"))));
     runTask(f.store().favorite("old7", true));
     QList<LibraryChannel> next = generatedEntries(2500, "s1", "old");
     for (auto& c : next)
         c.name = "New " + c.name;
-    CountingCheck check;
-    check.failAt = failAt;
-    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1", "New"), stream(next), check.test())); }),
+    StatementLog log(f);
+    Wanted wanted;
+    if (!afterStatement.isEmpty())
+        wanted.when = [&]() { return log.count(afterStatement) >= times; };
+    auto s = std::make_shared<CancellingStream>(next, wanted, cancelAt);
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1", "New"), s, wanted.test())); }),
              QStringLiteral("cancelled_import"));
-    QCOMPARE(check.calls, failAt);
     QCOMPARE(staged(f), qint64(0));
+    if (cancelAt > 0)
+        QCOMPARE(s->pulled.load(), cancelAt);
     // A consistent library: readable, the favourite kept, every entry either old or new.
     QVERIFY(runTask(f.store().secretsReadable()));
     const auto all = f.channels({.limit = 5000});
-    QVERIFY(all.size() >= 2500 && all.size() <= 3100);
+    QCOMPARE(all.size(), stored);
     qsizetype renamed = 0;
     for (const auto& c : all) {
         QVERIFY(c.name.startsWith("New ") || c.name.startsWith("Entry "));
         renamed += c.name.startsWith("New ");
     }
-    // Every window copied before the check stays copied (checks 2,603–2,605 come before windows
-    // one to three).
-    const qsizetype windowsDone = failAt < 2603 ? 0 : qMin(failAt - 2603, 3);
-    QCOMPARE(renamed, qMin(windowsDone * 1000, qsizetype(2500)));
+    // Every window copied before the cancellation stays copied, and nothing after it.
+    QCOMPARE(renamed, qMin(qsizetype(windowsDone) * 1000, qsizetype(2500)));
     QVERIFY(f.channels({.channelId = QStringLiteral("old7")}).first().favorite);
-    QCOMPARE(runTask(f.store().sources()).first().name, failAt >= 2603 ? QStringLiteral("New") : QStringLiteral("Old"));
+    const bool sourceWritten = afterStatement == kSourceRow || afterStatement == kCopy || afterStatement == kVanished ||
+                               afterStatement == kDelete;
+    QCOMPARE(runTask(f.store().sources()).first().name, sourceWritten ? QStringLiteral("New") : QStringLiteral("Old"));
     // The next replacement brings it fully up to date.
     runTask(f.store().replace(makeSource("s1", "New"), stream(next)));
     QCOMPARE(runTask(f.store().count()), qint64(2500));
@@ -419,11 +529,13 @@ void TestReplace::largeListLeavesStagingEmpty()
     QCOMPARE(runTask(f.store().count()), qint64(45'001));
     QCOMPARE(staged(f), qint64(0));
     // Stops at the check before the vanished-id query, once all 45 windows are copied.
-    CountingCheck check;
-    check.failAt = 1 + 45'000 + 450 * 4 + 1 + 45 + 1;
-    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(45'000, "s1")), check.test())); }),
+    StatementLog log(f);
+    Wanted wanted;
+    wanted.when = [&]() { return log.count(kCopy) >= 45; };
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(45'000, "s1")), wanted.test())); }),
              QStringLiteral("cancelled_import"));
-    QCOMPARE(check.calls, check.failAt);
+    QCOMPARE(log.count(kCopy), 45);
+    QCOMPARE(log.count(kVanished), 0);
     QCOMPARE(staged(f), qint64(0));
     QCOMPARE(runTask(f.store().count()), qint64(45'001));
 }
@@ -468,18 +580,120 @@ void TestReplace::streamFailureCancelsTheStream()
     QCOMPARE(staged(f), qint64(0));
 }
 
+void TestReplace::stalledDownloadIsCancelledAtOnce_data()
+{
+    QTest::addColumn<bool>("trickle");  // else: silent after the first 150 entries
+    QTest::newRow("one byte a second") << true;
+    QTest::newRow("silent after the first entries") << false;
+}
+
+// An import whose download stalls ends within a second of its cancellation, however the server
+// behaves, and the next replacement runs.
+void TestReplace::stalledDownloadIsCancelledAtOnce()
+{
+    QFETCH(bool, trickle);
+    LibraryFixture f;
+    auto server = std::make_unique<HttpTestServer>();
+    QByteArray playlist = "#EXTM3U\n";
+    qint64 firstEntries = 0;
+    for (int i = 0; i < 400; ++i) {
+        playlist += "#EXTINF:-1 group-title=\"G\",Channel " + QByteArray::number(i) + "\nhttp://127.0.0.1/" +
+                    QByteArray::number(i) + ".ts\n";
+        if (i == 149)
+            firstEntries = playlist.size();
+    }
+    HttpTestResponse response = HttpTestResponse::text(playlist, "audio/x-mpegurl");
+    if (trickle) {
+        response.bytesPerInterval = 1;
+        response.intervalMs = 1000;
+    } else {
+        response.stallAfterBytes = firstEntries;
+    }
+    server->route("/list.m3u", response);
+    Source source = makeSource("s1");
+    source.config = Json{{"type", "url"}, {"url", server->url("/list.m3u").toString().toStdString()}};
+
+    PlaylistImporter importer(&f.store());
+    Wanted wanted;
+    QString code = "running";
+    qint64 endedAfterMs = -1;
+    QElapsedTimer sinceCancel;
+    auto importing = [&]() -> QCoro::Task<> {
+        try {
+            auto running = importer.import(source, ImportOptions{.isCurrent = wanted.test()});
+            co_await std::move(running);
+            code = QString();
+        } catch (const CodedError& e) {
+            code = e.code();
+        }
+        endedAfterMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    };
+    QString nextCode = "running";
+    auto scenario = [&]() -> QCoro::Task<> {
+        auto running = importing();
+        // The download is under way (and, when silent, its first entries are in).
+        for (int i = 0; i < 500 && server->bodyBytesSent() < (trickle ? 1 : firstEntries); ++i)
+            co_await delay(10);
+        co_await delay(300);
+        sinceCancel.start();
+        wanted.cancel();
+        for (int i = 0; i < 300 && code == QLatin1String("running"); ++i)
+            co_await delay(10);
+        if (code == QLatin1String("running"))
+            server.reset();  // lets a replacement that hangs on end, so the test can report it
+        co_await std::move(running);
+        try {
+            auto next = f.store().replace(makeSource("s2"), stream(generatedEntries(10, "s2", "x")));
+            co_await std::move(next);
+            nextCode = QString();
+        } catch (const CodedError& e) {
+            nextCode = e.code();
+        }
+    };
+    runTask(scenario());
+    QCOMPARE(code, QStringLiteral("cancelled_import"));
+    QVERIFY2(endedAfterMs >= 0 && endedAfterMs <= 1000, qPrintable(QString::number(endedAfterMs)));
+    QCOMPARE(nextCode, QString());
+    QCOMPARE(f.ids({.includeAdult = true, .limit = 1000}).size(), 10);
+    QCOMPARE(staged(f), qint64(0));
+}
+
+// The staging table keeps no journal: a batch that fails is not rolled back (which SQLite leaves
+// undefined without one). The replacement fails, nothing of it stays, and the next one runs.
+void TestReplace::failedBatchIsNotRolledBack()
+{
+    LibraryFixture f;
+    f.store().database().runBlocking([](SqlConnection& c) {
+        c.exec("CREATE TEMP TABLE IF NOT EXISTS staging (id TEXT NOT NULL, name TEXT NOT NULL, grp TEXT NOT NULL, "
+               "tvg TEXT, secret TEXT NOT NULL, kind TEXT NOT NULL)");
+        c.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON staging WHEN NEW.id='e120' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+    StatementLog log(f);
+    auto s = stream(generatedEntries(300, "s1"));
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), s)); }), QStringLiteral("database_error"));
+    QCOMPARE(log.count(QStringLiteral("ROLLBACK")), 0);
+    QVERIFY(s->cancelled);
+    QCOMPARE(staged(f), qint64(0));
+    QCOMPARE(runTask(f.store().count()), qint64(0));
+    QVERIFY(runTask(f.store().sources()).isEmpty());
+    f.store().database().runBlocking([](SqlConnection& c) { c.exec("DROP TRIGGER temp.refuse"); });
+    runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(300, "s1"))));
+    QCOMPARE(runTask(f.store().count()), qint64(300));
+    QCOMPARE(staged(f), qint64(0));
+}
+
 void TestReplace::chainContinuesAfterAFailure()
 {
     LibraryFixture f;
     QStringList events;
-    CountingCheck firstCheck;
-    firstCheck.onCall = [&](int n) {
-        if (n == 1)
+    Wanted firstCheck;
+    firstCheck.onMainCall = [&]() {
+        if (!events.contains("first started"))
             events << "first started";
     };
-    CountingCheck secondCheck;
-    secondCheck.onCall = [&](int n) {
-        if (n == 1)
+    Wanted secondCheck;
+    secondCheck.onMainCall = [&]() {
+        if (!events.contains("second started"))
             events << "second started";
     };
     QString firstCode, secondCode = "none";
@@ -561,27 +775,30 @@ void TestReplace::foreignWriteDuringRefreshWindows()
     QList<LibraryChannel> next = generatedEntries(6000, "s1", "old");
     for (auto& c : next)
         c.name = "New " + c.name;
-    // 6,000 entries: 1 + 6,000 + 60 × 4 = 6,241 checks while streaming, 6,242 before the source
-    // row, 6,243–6,248 before the six windows.
-    CountingCheck check;
+    StatementLog log(f);
+    Wanted wanted;
     bool favoriteDone = false;
-    int favoriteDoneAt = 0;
+    int windowsAtFavorite = -1;
     QCoro::Task<> toggled;
+    bool issued = false;
     auto toggle = [&]() -> QCoro::Task<> {
         co_await f.store().favorite("mine", true);
         favoriteDone = true;
-        favoriteDoneAt = check.calls;
+        windowsAtFavorite = log.count(kCopy);
     };
-    check.onCall = [&](int n) {
-        if (n == 6244)  // before window 2, while window 1's group is open
+    // Issued before window 2, while the group of window 1 is open; cancelled before window 5.
+    wanted.onMainCall = [&]() {
+        if (!issued && log.count(kCopy) == 1) {
+            issued = true;
             toggled = toggle();
+        }
     };
-    check.failAt = 6247;  // before window 5
-    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1", "New"), stream(next), check.test())); }),
+    wanted.when = [&]() { return log.count(kCopy) >= 4; };
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1", "New"), stream(next), wanted.test())); }),
              QStringLiteral("cancelled_import"));
-    // The toggle ran at window 3, not after the refresh.
+    // The toggle ran right after window 2, not after the refresh.
     QVERIFY(favoriteDone);
-    QCOMPARE(favoriteDoneAt, 6245);
+    QCOMPARE(windowsAtFavorite, 2);
     runTask(std::move(toggled));
     QVERIFY(f.channels({.channelId = QStringLiteral("mine")}).first().favorite);
     qsizetype renamed = 0;
@@ -595,18 +812,19 @@ void TestReplace::transactionKeepsForeignWritesOut()
 {
     LibraryFixture f;
     runTask(f.store().replace(makeSource("other"), stream({makeChannel("mine", "Mine", "G", "live", "other")})));
-    // 50 entries: checks 1, 2–51, 52–55; 56 opens the transaction, 57 closes it.
-    CountingCheck check;
+    StatementLog log(f);
+    // Issued as the first import's transaction begins; cancelled after the copy.
+    Wanted wanted;
     QCoro::Task<> toggled;
     bool issued = false;
-    check.onCall = [&](int n) {
-        if (n == 56) {
-            toggled = f.store().favorite("mine", true);  // issued while the transaction is open
+    wanted.onMainCall = [&]() {
+        if (!issued && log.count(kHasEntries) > 0) {
+            toggled = f.store().favorite("mine", true);
             issued = true;
         }
     };
-    check.failAt = 57;
-    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(50, "s1")), check.test())); }),
+    wanted.when = [&]() { return log.count(kCopy) > 0; };
+    QCOMPARE(codeOf([&] { runTask(f.store().replace(makeSource("s1"), stream(generatedEntries(50, "s1")), wanted.test())); }),
              QStringLiteral("cancelled_import"));
     QVERIFY(issued);
     runTask(std::move(toggled));

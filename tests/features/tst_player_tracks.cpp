@@ -146,6 +146,30 @@ struct Harness {
     }
 };
 
+// The player's diagnostic lines written while it lives.
+class DiagnosticLines {
+public:
+    DiagnosticLines()
+    {
+        sink_ = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.startsWith(u"Nuvaro "))
+                sink_->lines << m;
+        });
+    }
+    ~DiagnosticLines()
+    {
+        qInstallMessageHandler(previous_);
+        sink_ = nullptr;
+    }
+    QStringList take() { return std::exchange(lines, {}); }
+    QStringList lines;
+
+private:
+    static inline DiagnosticLines* sink_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
 }  // namespace
 
 class TestPlayerTracks : public QObject {
@@ -210,6 +234,37 @@ private slots:
         QVERIFY(!h.page->tracksApplied());
         h.deliverTracks(filmTracks());
         QCOMPARE(h.trackCalls(), (QStringList{"subtitle no", "subtitle no"}));
+    }
+
+    void diagnosticLines()
+    {
+        LibraryChannel a = film(QStringLiteral("a"));
+        a.url = QStringLiteral("http://viewer:secret@127.0.0.1:9/a?token=t");
+        Harness h({a});
+        h.setPreference(QStringLiteral("player.audioLang"), QStringLiteral("sv"));
+        h.make(a);
+        DiagnosticLines log;
+        // Before the preferences are read, then as the opening's tracks arrive, then once applied.
+        h.page->applyTrackDefaults(filmTracks());
+        QCOMPARE(log.take(), QStringList{"Nuvaro applyTrackDefaults loaded=false applied=false audio=4 sub=5"});
+        h.startAndOpen();
+        log.take();
+        h.deliverTracks(TrackLists::pseudoOnly());
+        h.deliverTracks(filmTracks());
+        h.page->applyTrackDefaults(filmTracks());
+        QCOMPARE(log.take(), (QStringList{"Nuvaro applyTrackDefaults loaded=true applied=false audio=2 sub=2",
+                                          "Nuvaro applyTrackDefaults loaded=true applied=false audio=4 sub=5",
+                                          "Nuvaro applyTrackDefaults loaded=true applied=true audio=4 sub=5"}));
+
+        // The pick of each panel: its id and language, "null" for what is absent.
+        h.panel.choose = 2;
+        runTask(h.page->tracks(false, nullptr));
+        h.panel.choose = 0;
+        runTask(h.page->tracks(true, nullptr));
+        h.panel.choose.reset();
+        runTask(h.page->tracks(true, nullptr));
+        QCOMPARE(log.take(), (QStringList{"Nuvaro audio panel picked: 2 swe", "Nuvaro subtitle panel picked: no null",
+                                          "Nuvaro subtitle panel picked: null null"}));
     }
 
     void audioPanelRowsAndMakeDefault()

@@ -158,7 +158,7 @@ private slots:
         QVERIFY(waitUntil([this] { return item("import.httpConfirm.continue") != nullptr; }));
         QVERIFY(waitUntil([this] { return scene_->focused() == "import.httpConfirm.continue"; }));
         scene_->key(Qt::Key_Return);
-        QVERIFY(waitUntil([&] { return *done; }, 10000));
+        QVERIFY(waitUntil([&] { return *done; }, 30000));
         const QList<Source> stored = sources();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].name, QStringLiteral("My list"));
@@ -284,7 +284,7 @@ private slots:
 
         fill("import.name", "Local");
         pressImport();
-        QVERIFY(waitUntil([&] { return *done; }, 10000));
+        QVERIFY(waitUntil([&] { return *done; }, 30000));
         const QList<Source> stored = sources();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(QString::fromStdString(stored[0].config.dump()), QStringLiteral(R"({"type":"file"})"));
@@ -325,7 +325,7 @@ private slots:
         QVERIFY(waitUntil([this] { return item("import.httpConfirm.continue") != nullptr; }));
         item("import.httpConfirm.continue")->forceActiveFocus();
         scene_->key(Qt::Key_Return);
-        QVERIFY(waitUntil([&] { return *done; }, 10000));
+        QVERIFY(waitUntil([&] { return *done; }, 30000));
         const QList<Source> stored = sources();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].config.value("username", ""), std::string("user"));

@@ -20,6 +20,7 @@ Item {
     property real position: 600000
     property real duration: 5400000
     property bool offerSkip: false
+    property string skipText: "Skip intro"
     property var resolvePanel: null
     function note(s) { log = log.concat([s]) }
     PlayerChrome {
@@ -32,7 +33,7 @@ Item {
         hasSeekBy: true
         timeline: filmTimeline
         skipAvailable: root.offerSkip
-        skipLabel: root.offerSkip ? "Skip intro" : ""
+        skipLabel: root.offerSkip ? root.skipText : ""
         onPlayPauseRequested: root.note("playPause")
         onSkipRequested: root.note("skip")
         onSeekByRequested: (d) => root.note("seekBy " + d)
@@ -41,6 +42,8 @@ Item {
         onPreviousRequested: root.note("previous")
         onFitRequested: root.note("fit")
         onVisibilityReported: (s) => root.note("visible " + s)
+        onBackRequested: root.note("back")
+        onVolumeRequested: (v) => root.note("volume " + v)
         onAudio: function() {
             root.note("audio")
             return new Promise((resolve) => { root.resolvePanel = resolve })
@@ -129,6 +132,37 @@ private slots:
         QCOMPARE(logOf(scene).filter(QRegularExpression(QStringLiteral("^(seekBy|next|previous)"))),
                  (QStringList{QStringLiteral("seekBy -10000"), QStringLiteral("seekBy 10000"), QStringLiteral("next"),
                               QStringLiteral("previous")}));
+    }
+
+    // Space belongs to play/pause wherever the focus is; the focused button does not take it.
+    void spaceWhileShownPlaysOrPauses_data()
+    {
+        QTest::addColumn<QString>("focus");
+        for (const char* name : {"player.playPause", "player.previous", "player.next", "player.fit", "player.audio",
+                                 "player.back", "player.skip", "player-mute", "player-volume", "player.timeline.slider"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void spaceWhileShownPlaysOrPauses()
+    {
+        QFETCH(QString, focus);
+        Scene scene;
+        QVERIFY(scene.load(chromeScene));
+        scene.item(QStringLiteral("chrome"))->setProperty("hideAfter", 60000);
+        scene.root()->setProperty("offerSkip", true);
+        QVERIFY(scene.show());
+        QTRY_COMPARE(scene.focused(), QStringLiteral("player.playPause"));
+        QQuickItem* target = scene.item(focus);
+        QVERIFY2(target, qPrintable(focus));
+        target->forceActiveFocus();
+        QTRY_COMPARE(scene.focused(), focus);
+        clearLog(scene);
+        scene.key(Qt::Key_Space);
+        scene.sendKey(Qt::Key_Space, true);
+        QTest::qWait(50);
+        QCOMPARE(logOf(scene).filter(QRegularExpression(QStringLiteral("^(?!visible )"))),
+                 (QStringList{QStringLiteral("playPause"), QStringLiteral("playPause")}));
+        QCOMPARE(scene.focused(), focus);
+        QVERIFY(shown(scene));
     }
 
     void focusMap_data()
@@ -398,6 +432,60 @@ private slots:
         QCOMPARE(live->isEnabled(), goLiveEnabled);
         QCOMPARE(live->property("contentItem").value<QQuickItem*>()->property("text").toString(),
                  goLiveEnabled ? QStringLiteral("Go to live") : QStringLiteral("\u25CF LIVE"));
+    }
+
+    // Inside the controls the skip button's label keeps its width: a grab shows its white text.
+    void skipLabelShowsInTheControls_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("1280, shown") << 1280 << "Skip intro" << false << false;
+        QTest::newRow("1280, hidden") << 1280 << "Play next episode" << false << true;
+        QTest::newRow("narrow, long label") << 360 << "Play the next episode of this series now" << true << false;
+    }
+    void skipLabelShowsInTheControls()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, label);
+        QFETCH(bool, cut);
+        QFETCH(bool, hidden);
+        Scene scene(QSize(width, 720));
+        QVERIFY(scene.load(chromeScene));
+        scene.item(QStringLiteral("chrome"))->setProperty("hideAfter", hidden ? 200 : 60000);
+        scene.root()->setProperty("skipText", label);
+        scene.root()->setProperty("offerSkip", true);
+        QVERIFY(scene.show());
+        if (hidden)
+            QTRY_VERIFY(!shown(scene));
+        QQuickItem* text = nullptr;
+        QTRY_VERIFY((text = scene.item(QStringLiteral("player.skip.label"))));
+        QQuickItem* button = scene.item(QStringLiteral("player.skip"));
+        const qreal full = text->implicitWidth();
+        QTRY_VERIFY2(text->width() > 0, "the label has no width");
+        QCOMPARE(text->width() < full, cut);
+        // The pill stays inside the window with its margin.
+        const QRectF pill = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        QVERIFY2(pill.left() >= 0 && pill.right() <= width - 24 + 0.5, qPrintable(QStringLiteral("%1..%2")
+                                                                                     .arg(pill.left()).arg(pill.right())));
+
+        QTest::qWait(100);
+        const QImage grab = scene.view.grabWindow();
+        QVERIFY(!grab.isNull());
+        const qreal ratio = grab.devicePixelRatio();
+        const QRect area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).toAlignedRect();
+        int white = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = grab.pixelColor(QPoint(int(x * ratio), int(y * ratio)));
+                if (c.red() > 220 && c.green() > 220 && c.blue() > 220)
+                    ++white;
+            }
+        if (white < 40)
+            scene.saveGrab(QStringLiteral("skip-label-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY2(white >= 40, qPrintable(QStringLiteral("%1 white pixels in %2,%3 %4x%5")
+                                             .arg(white).arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
     }
 
     void skipButtonLook()

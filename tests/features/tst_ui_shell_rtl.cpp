@@ -409,6 +409,26 @@ Item {
     const QRectF window(0, 0, scene.view.width(), scene.view.height());
     QQuickItem* play = scene.item("player.playPause");
     QVERIFY(window.contains(play->mapRectToScene(QRectF(0, 0, play->width(), play->height()))));
+    // The back button sits at the start edge (the right), clear of the volume control at the left.
+    auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QQuickItem* back = scene.item("player.back");
+    QQuickItem* volume = scene.item("player.volumeControl");
+    QVERIFY(back && volume);
+    QVERIFY(!sceneRect(back).intersects(sceneRect(volume)));
+    QVERIFY(sceneRect(back).center().x() > window.center().x());
+    QVERIFY(sceneRect(volume).center().x() < window.center().x());
+    // The played part of the timeline (a ninth) runs from the right end.
+    QQuickItem* slider = scene.item("player.timeline.slider");
+    QVERIFY(slider);
+    const QImage grab = scene.view.grabWindow();
+    const QRectF track = sceneRect(slider);
+    const int y = int(track.center().y());
+    auto isAccent = [&](double fraction) {
+        const QColor c = grab.pixelColor(int(track.left() + fraction * track.width()), y);
+        return c.blue() > 200 && c.red() < 120;
+    };
+    QVERIFY(isAccent(0.97));
+    QVERIFY(!isAccent(0.5));
     QVERIFY(scene.saveGrab("player-chrome-ar").size() > 0);
 }
 

@@ -8,9 +8,16 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <mpv/client.h>
+
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 
 using namespace nuvaro;
 using namespace nuvaro::test;
@@ -26,6 +33,60 @@ std::unique_ptr<MpvEngine> makeEngine()
     auto* output = createVideoOutput(player);
     return std::make_unique<MpvEngine>(player, output);
 }
+
+// Everything the process writes while it lives: Qt's messages and whatever reaches the standard
+// output and error descriptors (libmpv's own terminal output included).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        sink_ = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            sink_->messages_ << m;
+        });
+        if (file_.open()) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            savedOut_ = dup(STDOUT_FILENO);
+            savedErr_ = dup(STDERR_FILENO);
+            dup2(file_.handle(), STDOUT_FILENO);
+            dup2(file_.handle(), STDERR_FILENO);
+        }
+    }
+    ~LogCapture() { finish(); }
+    // Everything written so far; ends the capture.
+    QString text()
+    {
+        finish();
+        return messages_.join(u'\n') + u'\n' + QString::fromUtf8(written_);
+    }
+    bool capturing() const { return savedErr_ >= 0; }
+
+private:
+    void finish()
+    {
+        if (sink_ != this)
+            return;
+        qInstallMessageHandler(previous_);
+        sink_ = nullptr;
+        if (savedErr_ >= 0) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            dup2(savedOut_, STDOUT_FILENO);
+            dup2(savedErr_, STDERR_FILENO);
+            close(savedOut_);
+            close(savedErr_);
+            file_.seek(0);
+            written_ = file_.readAll();
+        }
+    }
+    static inline LogCapture* sink_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList messages_;
+    QTemporaryFile file_;
+    int savedOut_ = -1, savedErr_ = -1;
+    QByteArray written_;
+};
 
 void disposeEngine(std::unique_ptr<MpvEngine>& engine)
 {
@@ -46,6 +107,12 @@ private slots:
     void startPositionIsHonoured();
     void tracksAndSwitching();
     void refusedPortGivesError();
+    void failingAddressesNeverReachTheLog_data();
+    void failingAddressesNeverReachTheLog();
+    void safetyOptionsReadBack_data();
+    void safetyOptionsReadBack();
+    void optionThatDoesNotTake_data();
+    void optionThatDoesNotTake();
     void tuneAndCacheSizeReadBack_data();
     void tuneAndCacheSizeReadBack();
     void onlyStreamSchemesOpen_data();
@@ -199,6 +266,126 @@ void TestMediaEngine::refusedPortGivesError()
     QCOMPARE(playing.back(), false);
     e.cancel();
     p.cancel();
+}
+
+void TestMediaEngine::failingAddressesNeverReachTheLog_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("nothing listens") << "/none.ts" << true;
+    QTest::newRow("no such stream") << "/missing-stream.ts" << false;
+    QTest::newRow("not a stream") << "/not-a-stream.ts" << false;
+}
+
+void TestMediaEngine::failingAddressesNeverReachTheLog()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    QFile junk(media_->filePath(QStringLiteral("junk.bin")));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(64 * 1024, '\x5a'));
+    junk.close();
+    server_->alias(QStringLiteral("/not-a-stream.ts"), junk.fileName());
+    const quint16 port = refused ? refusedPort() : server_->port();
+    const QString address = QStringLiteral("http://viewer:s3cr3t-pass@127.0.0.1:%1%2?token=tok-123").arg(port).arg(path);
+
+    QStringList errors;
+    {
+        LogCapture log;
+        QVERIFY(log.capturing());
+        engine_ = makeEngine();
+        auto e = engine_->stream().error.listen([&](const QString& t) { errors << t; });
+        runTask(engine_->open(address, {{QStringLiteral("Cookie"), QStringLiteral("session=cookie-456")}}, std::nullopt));
+        const bool failed = waitUntil([&] { return !errors.isEmpty() && !engine_->state().playing; }, 10000);
+        e.cancel();
+        disposeEngine(engine_);
+        const QString text = log.text();
+        QVERIFY(failed);
+        for (const char* secret : {"s3cr3t-pass", "viewer:", "tok-123", "cookie-456", "127.0.0.1:"})
+            QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(QStringLiteral("%1 in: %2").arg(secret, text)));
+    }
+    // The failure itself is known to the caller.
+    QVERIFY(!errors.isEmpty());
+}
+
+void TestMediaEngine::safetyOptionsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("no download helper") << QByteArray("ytdl") << QByteArray("no");
+    QTest::newRow("no scripts") << QByteArray("load-scripts") << QByteArray("no");
+    QTest::newRow("no stats script") << QByteArray("load-stats-overlay") << QByteArray("no");
+    QTest::newRow("no console script") << QByteArray("load-osd-console") << QByteArray("no");
+    QTest::newRow("no profile script") << QByteArray("load-auto-profiles") << QByteArray("no");
+    QTest::newRow("no configuration files") << QByteArray("config") << QByteArray("no");
+    QTest::newRow("no key bindings") << QByteArray("input-default-bindings") << QByteArray("no");
+    QTest::newRow("nothing printed") << QByteArray("terminal") << QByteArray("no");
+    QTest::newRow("protocols a stream may open")
+        << QByteArray("demuxer-lavf-o")
+        << QByteArray("seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
+                      "protocol_whitelist=udp,rtp,tcp,tls,data,file,http,https,crypto");
+}
+
+void TestMediaEngine::safetyOptionsReadBack()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    engine_ = makeEngine();
+    // What the running player has, not what was asked for (libmpv prints a list without the
+    // quoting it was given in).
+    const QByteArray got = engine_->player()->propertyText(("options/" + name).constData()).value_or("<none>");
+    QCOMPARE(QString::fromUtf8(got).remove(QRegularExpression(QStringLiteral("[\"\\[\\]]"))), QString::fromUtf8(value));
+    // And a libmpv without it would not have made the player.
+    bool required = false;
+    for (const PlayerOption& o : creationOptions(PlayerConfiguration{}, QStringLiteral("/tmp/x")))
+        if (name == o.name)
+            required = o.need == PlayerOption::Required;
+    QVERIFY(required);
+}
+
+void TestMediaEngine::optionThatDoesNotTake_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("unknown tuning option: left out") << "no-such-tuning" << "yes" << false << true;
+    QTest::newRow("unknown safety option: no player") << "no-such-safety" << "no" << true << false;
+    QTest::newRow("safety option refused: no player") << "ytdl" << "perhaps" << true << false;
+    QTest::newRow("tuning option refused: no player") << "hr-seek" << "perhaps" << false << false;
+}
+
+void TestMediaEngine::optionThatDoesNotTake()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, required);
+    QFETCH(bool, made);
+    mpv_handle* handle = mpv_create();
+    QVERIFY(handle);
+    const QByteArray n = name.toUtf8();
+    const std::vector<PlayerOption> options = {
+        {"load-scripts", QStringLiteral("no"), PlayerOption::Required},
+        {n.constData(), value, required ? PlayerOption::Required : PlayerOption::Tuning},
+        {"ytdl-format", QStringLiteral("worst"), PlayerOption::Required},
+    };
+    QString code;
+    try {
+        setCreationOptions(handle, options);
+    } catch (const CodedError& e) {
+        code = e.code();
+    }
+    QCOMPARE(code.isEmpty(), made);
+    if (!made)
+        QCOMPARE(code, QStringLiteral("player_unavailable"));
+    if (made) {  // the options after a left-out one are still set
+        QVERIFY(mpv_initialize(handle) >= 0);
+        char* format = mpv_get_property_string(handle, "options/ytdl-format");
+        const QByteArray got(format ? format : "");
+        mpv_free(format);
+        QCOMPARE(got, QByteArray("worst"));
+    }
+    mpv_terminate_destroy(handle);
 }
 
 void TestMediaEngine::tuneAndCacheSizeReadBack_data()

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThread>
 
 #include <clocale>
 
@@ -58,6 +59,7 @@ private slots:
     void subtitlesDrawnFromSubText();
     void handOverKeepsPreviewPlaying();
     void disposeStopsOwnedPlayer();
+    void framesRenderWhileTheUiThreadIsBusy();
 
 private:
     std::unique_ptr<MediaFolder> media_;
@@ -218,6 +220,43 @@ void TestMediaVideo::disposeStopsOwnedPlayer()
     runTask(engine.dispose());
     QVERIFY(ended);
     QVERIFY(waitUntil([&] { return player.isNull(); }));
+}
+
+void TestMediaVideo::framesRenderWhileTheUiThreadIsBusy()
+{
+    PlayerPair pair = makePlayer();
+    QVERIFY(pair.output);
+    // On X11 libmpv gets the display, which its hardware decoders need.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        QVERIFY(x11->display());
+        QCOMPARE(pair.output->windowSystemDisplay(), static_cast<void*>(x11->display()));
+    }
+    MpvEngine engine(pair.player, pair.output);
+    QQuickWindow window;
+    window.resize(320, 240);
+    QQuickItem* view = engine.buildVideo(PictureFit::Contain, QMarginsF(), SubtitleStyle{});
+    view->setParentItem(window.contentItem());
+    view->setSize(QSizeF(320, 240));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    runTask(engine.open(server_->url(QStringLiteral("/a.ts")), {}, std::nullopt));
+    QVERIFY(waitUntil([&] { return pair.output->framesRendered() >= 5; }, 10000));
+    // The UI thread does not turn its event loop for 800 ms: frames go on being drawn.
+    const quint64 before = pair.output->framesRendered();
+    QThread::msleep(800);
+    const quint64 during = pair.output->framesRendered() - before;
+    QVERIFY2(during >= 5, qPrintable(QString::number(during)));
+    // And the view still shows them afterwards.
+    QVERIFY(waitUntil([&] { return pair.output->framesRendered() > before + during + 5; }, 5000));
+    const QImage grab = window.grabWindow();
+    QVERIFY(!grab.isNull());
+    int lit = 0;
+    for (int i = 1; i < 6; ++i)
+        for (int j = 1; j < 6; ++j)
+            lit += toneOf(grab.pixel(grab.width() * i / 6, grab.height() * j / 6)) != Tone::Black;
+    QVERIFY2(lit >= 10, qPrintable(QString::number(lit)));
+    delete view;
+    runTask(engine.dispose());
 }
 
 NUVARO_MEDIA_TEST_MAIN(TestMediaVideo)

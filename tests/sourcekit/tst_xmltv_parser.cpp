@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <functional>
+
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -149,7 +152,10 @@ QByteArray withDeclaredSize(QByteArray zipBytes, const QByteArray& name, quint32
 // A byte source that records how it was used.
 class ProbeBytes final : public ByteSource {
 public:
-    ProbeBytes(QByteArray data, int* pulls, bool* cancelled) : data_(std::move(data)), pulls_(pulls), cancelled_(cancelled) {}
+    ProbeBytes(QByteArray data, std::atomic<int>* pulls, std::atomic<bool>* cancelled)
+        : data_(std::move(data)), pulls_(pulls), cancelled_(cancelled)
+    {
+    }
     std::optional<QByteArray> next() override
     {
         ++*pulls_;
@@ -164,8 +170,8 @@ public:
 private:
     QByteArray data_;
     qsizetype pos_ = 0;
-    int* pulls_;
-    bool* cancelled_;
+    std::atomic<int>* pulls_;  // the parser may pull on a thread of its own
+    std::atomic<bool>* cancelled_;
 };
 
 }  // namespace
@@ -195,6 +201,11 @@ private slots:
     void fieldAndTextRunLimits();
     void hugeMarkupTokens_data();
     void hugeMarkupTokens();
+    void attributesPerTag_data();
+    void attributesPerTag();
+    void tagOfManyAttributesStopsEarly();
+    void namesAreBounded_data();
+    void namesAreBounded();
     void eventsBeforeAFailureAreDelivered();
     void productionLimitsAreWiredIn();
     void gzip_data();
@@ -510,6 +521,22 @@ void TestXmltvParser::fieldAndTextRunLimits_data()
     QTest::newRow("title over the limit") << programme("<title>" + over + "</title>") << "xml_field_limit";
     // Characters, not bytes: 100 two-byte characters pass.
     QTest::newRow("non-ascii at the limit") << programme("<title>" + QByteArray("\xc3\xa9").repeated(100) + "</title>") << "";
+    QTest::newRow("three-byte characters at the limit") << programme("<title>" + QByteArray("\xe2\x82\xac").repeated(100) + "</title>") << "";
+    QTest::newRow("three-byte characters over the limit")
+        << programme("<title>x" + QByteArray("\xe2\x82\xac").repeated(100) + "</title>") << "xml_field_limit";
+    // A character outside the basic plane counts two.
+    QTest::newRow("four-byte characters at the limit") << programme("<title>" + QByteArray("\xf0\x9f\x98\x80").repeated(50) + "</title>") << "";
+    QTest::newRow("four-byte characters over the limit")
+        << programme("<title>" + QByteArray("\xf0\x9f\x98\x80").repeated(50) + "x</title>") << "xml_field_limit";
+    QTest::newRow("mixed widths at the limit")
+        << programme("<title>" + QByteArray("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80").repeated(20) + "</title>") << "";
+    // The whole tag counts: 68 characters of ASCII and 16 of two units each make 100.
+    QTest::newRow("markup token of four-byte characters at the limit")
+        << "<programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"" + QByteArray("\xf0\x9f\x98\x80").repeated(16) + "\"/>"
+        << "";
+    QTest::newRow("markup token of four-byte characters over the limit")
+        << "<programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"" + QByteArray("\xf0\x9f\x98\x80").repeated(17) + "\"/>"
+        << "xml_field_limit";
     QTest::newRow("field grown through nested text")
         << programme("<desc>" + QByteArray(60, 'x') + "<b/>" + QByteArray(41, 'y') + "</desc>") << "xml_field_limit";
     QTest::newRow("unknown field over the limit")
@@ -517,6 +544,15 @@ void TestXmltvParser::fieldAndTextRunLimits_data()
     QTest::newRow("cdata counts for the field") << programme("<title>" + QByteArray(60, 'x') + "<![CDATA[" + QByteArray(41, 'y') + "]]></title>")
                                                << "xml_field_limit";
     QTest::newRow("repeated title adds nothing") << programme("<title>" + at + "</title><title>" + at + "</title>") << "";
+    // Records with many distinct unknown children keep the same rules.
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += "<c" + QByteArray::number(i) + "/>";
+    QTest::newRow("many names, repeated unknown child adds nothing")
+        << programme(many + "<x>" + at + "</x>" + many + "<x>" + at + "</x>") << "";
+    QTest::newRow("many names, unknown child over the limit") << programme(many + "<x>" + over + "</x>") << "xml_field_limit";
+    QTest::newRow("many names, each name counts once per record")
+        << programme(many + "<x/>") + programme(many + "<x>" + over + "</x>") << "xml_field_limit";
     QTest::newRow("text run outside records") << QByteArray(101, ' ') + programme("") << "xml_field_limit";
     QTest::newRow("text run made of references") << programme("") + QByteArray("&#32;").repeated(101) << "xml_field_limit";
     QTest::newRow("runs split by markup") << QByteArray(100, ' ') + "<x/>" + QByteArray(100, ' ') + programme("") << "";
@@ -555,8 +591,8 @@ void TestXmltvParser::hugeMarkupTokens()
     QByteArray doc = head;
     while (doc.size() < 200'000)
         doc += filler;
-    int pulls = 0;
-    bool cancelled = false;
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
     auto events = parser.parse(std::make_unique<ProbeBytes>(doc, &pulls, &cancelled), XmltvCompression::none);
     const Outcome o = drain(*events);
     QCOMPARE(o.error, QStringLiteral("xml_field_limit"));
@@ -566,6 +602,101 @@ void TestXmltvParser::hugeMarkupTokens()
     // Just under the limit the same token passes.
     QByteArray small = "<tv><programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"" + QByteArray(900, 'c') + "\"/></tv>";
     QCOMPARE(parseBytes(small, XmltvCompression::none, parser).programmes.size(), 1);
+}
+
+void TestXmltvParser::attributesPerTag_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    const int limit = XmltvParser::kAttributeLimit;
+    auto attributes = [](int count, const QByteArray& name = "a", const QByteArray& value = "") {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += " " + name + QByteArray::number(i) + "=\"" + value + "\"";
+        return out;
+    };
+    const QByteArray times = "start=\"20240101120000\" stop=\"20240101130000\" channel=\"a\"";
+    QTest::newRow("at the limit") << "<programme " + times + attributes(limit - 3) + "/>" << "";
+    QTest::newRow("over the limit") << "<programme " + times + attributes(limit - 2) + "/>" << "xml_field_limit";
+    QTest::newRow("namespace declarations count")
+        << "<programme " + times + attributes(limit - 2, "xmlns:p", "urn:x") + "/>" << "xml_field_limit";
+    QTest::newRow("'=' inside values, over the limit")
+        << "<programme " + times + attributes(limit - 3, "a", "x=y") + attributes(1, "b", "'='") + "/>" << "xml_field_limit";
+    QTest::newRow("'=' inside values, at the limit") << "<programme " + times + attributes(limit - 3, "a", "x='=y") + "/>" << "";
+    QTest::newRow("each tag has its own count")
+        << "<programme " + times + attributes(limit - 3) + "><title" + attributes(limit) + ">T</title></programme>" << "";
+    QTest::newRow("a child tag over the limit")
+        << "<programme " + times + "><title" + attributes(limit + 1) + ">T</title></programme>" << "xml_field_limit";
+    QTest::newRow("outside records") << "<x" + attributes(limit + 1) + "/><programme " + times + "/>" << "xml_field_limit";
+}
+
+void TestXmltvParser::attributesPerTag()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    for (qsizetype chunk : {qsizetype(1), qsizetype(4096)}) {
+        const Outcome o = parseBytes(guide(body), XmltvCompression::none, XmltvParser::standard(), chunk);
+        QCOMPARE(o.error, error);
+        QCOMPARE(o.programmes.size(), error.isEmpty() ? 1 : 0);
+    }
+}
+
+void TestXmltvParser::tagOfManyAttributesStopsEarly()
+{
+    // A tag of a hundred thousand attributes (inside the markup-token bound) fails as soon as it
+    // passes the attribute bound; the rest of the tag is never read.
+    QByteArray doc = "<tv><programme";
+    for (int i = 0; doc.size() < 1'000'000; ++i)
+        doc += " a" + QByteArray::number(i) + "=\"\"";
+    doc += "/></tv>";
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
+    auto events = XmltvParser::standard().parse(std::make_unique<ProbeBytes>(doc, &pulls, &cancelled), XmltvCompression::none);
+    QCOMPARE(drain(*events).error, QStringLiteral("xml_field_limit"));
+    QVERIFY2(pulls * 64 < 8 * XmltvParser::kAttributeLimit + 1000, qPrintable(QString::number(pulls)));
+    QVERIFY(cancelled);
+}
+
+void TestXmltvParser::namesAreBounded_data()
+{
+    // The reader keeps each distinct name; a guide that keeps inventing names is refused before
+    // their table gets slow. A few thousand still pass.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    auto programme = [](const QByteArray& inside) {
+        return "<programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"a\">" + inside + "<title>T</title></programme>";
+    };
+    auto repeat = [](int count, const std::function<QByteArray(const QByteArray&)>& one) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += one(QByteArray::number(i));
+        return out;
+    };
+    const int many = int(XmltvParser::kNameLimit / 2);
+    QTest::newRow("children of a record") << programme(repeat(many, [](const QByteArray& n) { return "<c" + n + "/>"; })) << "invalid_xmltv";
+    QTest::newRow("elements outside records") << repeat(many, [](const QByteArray& n) { return "<c" + n + "/>"; }) + programme("")
+                                              << "invalid_xmltv";
+    QTest::newRow("attribute names over many tags")
+        << repeat(many / 8, [](const QByteArray& n) { return "<x a" + n + "=\"\" b" + n + "=\"\" c" + n + "=\"\" d" + n + "=\"\"/>"; })
+               + programme("")
+        << "invalid_xmltv";
+    QTest::newRow("namespace names")
+        << repeat(many / 8, [](const QByteArray& n) { return "<x xmlns:p" + n + "=\"urn:example:names:" + n + "\"/>"; }) + programme("") << "invalid_xmltv";
+    QTest::newRow("a few thousand children")
+        << programme(repeat(3000, [](const QByteArray& n) { return "<c" + n + ">x</c" + n + ">"; })
+                     + repeat(3000, [](const QByteArray& n) { return "<c" + n + ">y</c" + n + ">"; }))
+        << "";
+}
+
+void TestXmltvParser::namesAreBounded()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    for (qsizetype chunk : {qsizetype(999), qsizetype(65536)}) {
+        const Outcome o = parseBytes(guide(body), XmltvCompression::none, XmltvParser::standard(), chunk);
+        QCOMPARE(o.error, error);
+        QCOMPARE(o.programmes.size(), error.isEmpty() ? 1 : 0);
+    }
 }
 
 void TestXmltvParser::eventsBeforeAFailureAreDelivered()
@@ -637,8 +768,8 @@ void TestXmltvParser::gzipBombStopsAtTheUnpackedLimit()
     const QByteArray bomb = gzipRepeated("<tv>", "<x/>", 16 << 20);
     QVERIFY(bomb.size() < 1 << 20);
     const XmltvParser parser(1 << 20, 4 << 20, 1000);
-    int pulls = 0;
-    bool cancelled = false;
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
     auto events = parser.parse(std::make_unique<ProbeBytes>(bomb, &pulls, &cancelled), XmltvCompression::gzip);
     QCOMPARE(drain(*events).error, QStringLiteral("xml_size_limit"));
     QVERIFY(qint64(pulls) * 64 < bomb.size());
@@ -694,9 +825,8 @@ void TestXmltvParser::zipDeclaredSizeIsCheckedBeforeExtraction()
 
 void TestXmltvParser::cancellingRemovesTheTemporaryFolder()
 {
-    QByteArray body;
-    for (int i = 0; i < 2000; ++i)
-        body += kOneProgramme;
+    // Far more than the reader reads ahead, so that the extracted file is still being read.
+    const QByteArray body = kOneProgramme.repeated(40'000);
     auto events = XmltvParser::standard().parse(xmltvMemoryBytes(makeZip({{"guide.xml", guide(body)}})), XmltvCompression::zip);
     QVERIFY(events->next().has_value());
     const QStringList during = tempEntries();
@@ -716,8 +846,8 @@ void TestXmltvParser::cancellingRemovesTheTemporaryFolder()
 
 void TestXmltvParser::streamIsLazyAndCancelsItsInput()
 {
-    int pulls = 0;
-    bool cancelled = false;
+    std::atomic<int> pulls = 0;
+    std::atomic<bool> cancelled = false;
     auto events = XmltvParser::standard().parse(std::make_unique<ProbeBytes>(guide(kOneProgramme), &pulls, &cancelled),
                                                 XmltvCompression::none);
     QCOMPARE(pulls, 0);

@@ -198,14 +198,18 @@ Route {
                         color: Theme.withAlpha(Theme.primary, 0.25)
                         Rectangle {
                             id: runner
+                            // The share of the way across; the position follows the track's
+                            // width, which is only known once the bar has been laid out.
+                            property real phase: 0
                             width: track.width * 0.35
                             height: track.height
                             radius: 2
                             color: Theme.primary
-                            NumberAnimation on x {
+                            x: -runner.width + runner.phase * (track.width + runner.width)
+                            NumberAnimation on phase {
                                 running: importState.busy
-                                from: -runner.width
-                                to: track.width
+                                from: 0
+                                to: 1
                                 duration: 1400
                                 loops: Animation.Infinite
                             }

@@ -13,7 +13,8 @@ Item {
     property real position: 0      // ms; in live mode from the start of the window
     property real duration: 0      // ms; in live mode the window's length
     property bool live: false
-    // { controls: function(), options: function() } of whoever holds the timeline, or null.
+    // { controls: function(), options: function(), key: function(event) } of whoever holds the
+    // timeline, or null; key takes the keys that belong to the holder rather than to a button.
     property var intents: null
 
     signal seekRequested(real positionMs)
@@ -126,9 +127,10 @@ Item {
                     height: 2
                     color: Qt.rgba(1, 1, 1, 0.3)
                 }
-                Rectangle {
+                Rectangle { // the played part, from the start edge (the right one when mirrored)
                     anchors.verticalCenter: parent.verticalCenter
-                    width: slider.visualPosition * parent.width
+                    x: slider.mirrored ? parent.width - width : 0
+                    width: slider.position * parent.width
                     height: 2
                     color: slider.enabled ? "#3B6FF0" : Qt.rgba(1, 1, 1, 0.3)
                 }
@@ -186,6 +188,12 @@ Item {
                 leftPadding: 10
                 rightPadding: 10
                 onClicked: timeline.goLiveRequested()
+                Keys.onSpacePressed: (event) => {
+                    if (timeline.intents && timeline.intents.key)
+                        timeline.intents.key(event)
+                    else
+                        event.accepted = false
+                }
                 Keys.onEnterPressed: liveButton.clicked()
                 Keys.onReturnPressed: liveButton.clicked()
                 contentItem: Text {

@@ -234,6 +234,8 @@ FocusScope {
         }
     }
     Keys.onPressed: (event) => handleKey(event)
+    // A focused button would take Space for itself (the standard activation); every button of the
+    // controls hands it to handleKey instead, so Space plays or pauses wherever the focus is.
 
     // The node that holds the focus while the panel is hidden.
     Item {
@@ -278,6 +280,9 @@ FocusScope {
         anchors.bottomMargin: chrome.controlsShown ? 190 : 48
         z: 3
         sourceComponent: SkipButton {
+            // The loader takes the button's size, so the room for the label comes from the controls.
+            maximumWidth: chrome.width - 48
+            Keys.onSpacePressed: (event) => chrome.handleKey(event)
             label: chrome.skipLabel
             kind: chrome.skipKind
             okHint: !chrome.controlsShown && DeviceLook.isTv
@@ -321,8 +326,10 @@ FocusScope {
     T.Button {
         id: backButton
         objectName: "player.back"
+        Keys.onSpacePressed: (event) => chrome.handleKey(event)
         visible: chrome.controlsShown
-        x: 8
+        anchors.left: parent.left
+        anchors.leftMargin: 8
         y: 8
         z: 2
         implicitWidth: 48
@@ -378,6 +385,7 @@ FocusScope {
                 spacing: 4
                 IconButton {
                     objectName: "player-mute"
+                    Keys.onSpacePressed: (event) => chrome.handleKey(event)
                     anchors.verticalCenter: parent.verticalCenter
                     iconColor: "white"
                     icon.name: pill.value <= 0 ? "volume_off" : pill.value >= 0.5 ? "volume_up" : "volume_down"
@@ -408,7 +416,12 @@ FocusScope {
                         width: volumeSlider.availableWidth
                         height: 2
                         color: Qt.rgba(1, 1, 1, 0.35)
-                        Rectangle { width: volumeSlider.visualPosition * parent.width; height: 2; color: "white" }
+                        Rectangle {
+                            x: volumeSlider.mirrored ? parent.width - width : 0
+                            width: volumeSlider.position * parent.width
+                            height: 2
+                            color: "white"
+                        }
                     }
                     handle: Rectangle {
                         x: volumeSlider.leftPadding + volumeSlider.visualPosition * (volumeSlider.availableWidth - width)
@@ -516,6 +529,7 @@ FocusScope {
                         PlayerControlButton {
                             id: subtitlesButton
                             objectName: "player.subtitles"
+                            Keys.onSpacePressed: (event) => chrome.handleKey(event)
                             role: "option"
                             label: L10n.t.subtitles
                             iconName: "closed_caption"
@@ -524,6 +538,7 @@ FocusScope {
                         PlayerControlButton {
                             id: audioButton
                             objectName: "player.audio"
+                            Keys.onSpacePressed: (event) => chrome.handleKey(event)
                             role: "option"
                             label: L10n.t.sound
                             iconName: "equalizer"
@@ -532,6 +547,7 @@ FocusScope {
                         PlayerControlButton {
                             id: videoTrackButton
                             objectName: "player.videoTrack"
+                            Keys.onSpacePressed: (event) => chrome.handleKey(event)
                             role: "option"
                             label: L10n.t.videoTrack
                             iconName: "videocam"
@@ -540,6 +556,7 @@ FocusScope {
                         PlayerControlButton {
                             id: fitButton
                             objectName: "player.fit"
+                            Keys.onSpacePressed: (event) => chrome.handleKey(event)
                             role: "option"
                             label: chrome.filled ? L10n.t.fitPicture : L10n.t.fillScreen
                             iconName: "aspect_ratio"
@@ -548,6 +565,7 @@ FocusScope {
                         PlayerControlButton {
                             id: externalButton
                             objectName: "player.external"
+                            Keys.onSpacePressed: (event) => chrome.handleKey(event)
                             role: "option"
                             label: L10n.t.externalPlayer
                             iconName: "tv"
@@ -556,6 +574,7 @@ FocusScope {
                         PlayerControlButton {
                             id: informationButton
                             objectName: "player.information"
+                            Keys.onSpacePressed: (event) => chrome.handleKey(event)
                             role: "option"
                             label: L10n.t.playbackInformation
                             iconName: "info_outline"
@@ -579,7 +598,8 @@ FocusScope {
                         if (item && item.hasOwnProperty("intents"))
                             item.intents = {
                                 controls: () => { playButton.forceActiveFocus(); chrome.arm() },
-                                options: () => { subtitlesButton.forceActiveFocus(); chrome.arm() }
+                                options: () => { subtitlesButton.forceActiveFocus(); chrome.arm() },
+                                key: (event) => chrome.handleKey(event)
                             }
                     }
                 }
@@ -592,6 +612,7 @@ FocusScope {
                 PlayerControlButton {
                     id: previousButton
                     objectName: "player.previous"
+                    Keys.onSpacePressed: (event) => chrome.handleKey(event)
                     anchors.verticalCenter: parent.verticalCenter
                     label: chrome.hasSeekBy ? L10n.t.rewindTen : L10n.t.previous
                     iconName: chrome.hasSeekBy ? "replay_10" : "skip_previous"
@@ -600,6 +621,7 @@ FocusScope {
                 PlayerControlButton {
                     id: playButton
                     objectName: "player.playPause"
+                    Keys.onSpacePressed: (event) => chrome.handleKey(event)
                     role: "primary"
                     label: chrome.playing ? L10n.t.pause : L10n.t.play
                     iconName: chrome.playing ? "pause" : "play_arrow"
@@ -608,6 +630,7 @@ FocusScope {
                 PlayerControlButton {
                     id: nextButton
                     objectName: "player.next"
+                    Keys.onSpacePressed: (event) => chrome.handleKey(event)
                     anchors.verticalCenter: parent.verticalCenter
                     label: chrome.hasSeekBy ? L10n.t.forwardTen : L10n.t.next
                     iconName: chrome.hasSeekBy ? "forward_10" : "skip_next"

@@ -12,6 +12,8 @@ T.Button {
     property string label
     property string kind: "intro"  // "recap", "intro", "next" or "forward"
     property bool okHint: false
+    // The widest the button may grow; the label gives way first when it would be wider.
+    property real maximumWidth: Window.width > 0 ? Window.width - 48 : 10000
 
     implicitHeight: 60
     implicitWidth: content.implicitWidth
@@ -151,8 +153,7 @@ T.Button {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 // The label gives way first when the window is narrow.
-                width: Math.min(implicitWidth, Math.max(0, (button.parent ? button.parent.width : 10000)
-                                                           - content.fixedWidth - 48))
+                width: Math.min(implicitWidth, Math.max(0, button.maximumWidth - content.fixedWidth))
             }
             Item { width: 16; height: 1; visible: button.okHint }
             Rectangle {

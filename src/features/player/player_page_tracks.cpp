@@ -11,11 +11,14 @@
 #include "features/ui/navigator.h"
 #include "l10n/app_localizations.h"
 
+#include <QDebug>
 #include <QQuickWindow>
 
 namespace nuvaro {
 
 namespace {
+
+QString orNull(const std::optional<QString>& s) { return s ? *s : QStringLiteral("null"); }
 
 std::vector<TrackDefaults::TrackLanguage> languagesOf(const std::vector<TrackInfo>& tracks)
 {
@@ -91,6 +94,11 @@ void PlayerPageController::showMessage(QQuickItem* context, const QString& text)
 
 void PlayerPageController::applyTrackDefaults(const TrackLists& lists)
 {
+    // Counts only: the stream's address never goes into the log.
+    qDebug().noquote() << QStringLiteral("Nuvaro applyTrackDefaults loaded=%1 applied=%2 audio=%3 sub=%4")
+                              .arg(preferencesLoaded_ ? u"true" : u"false", tracksApplied_ ? u"true" : u"false")
+                              .arg(lists.audio.size())
+                              .arg(lists.subtitle.size());
     if (!preferencesLoaded_ || tracksApplied_ || disposed_ || !switcher_)
         return;
     const std::vector<TrackInfo> audio = realTracks(lists.audio);
@@ -207,6 +215,10 @@ QCoro::Task<> PlayerPageController::tracks(bool subtitles, QQuickItem* context)
                                            subtitles ? texts->subtitles() : texts->sound(), makeDefault.get(), label,
                                            setup_.trackPanel);
     const std::optional<TrackInfo> picked = co_await shown;
+    qDebug().noquote() << (subtitles ? QStringLiteral("Nuvaro subtitle panel picked: ")
+                                     : QStringLiteral("Nuvaro audio panel picked: "))
+                              + (picked ? picked->id : QStringLiteral("null")) + u' '
+                              + (picked ? orNull(picked->language) : QStringLiteral("null"));
     if (!picked || !self || disposed_)
         co_return;
     std::shared_ptr<SwitchableEngine> engine = switcher_;
