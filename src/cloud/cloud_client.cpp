@@ -140,8 +140,8 @@ DeviceConfig readDeviceConfig(const Json& reply)
         if (auto source = readPlaylist(entry))
             config.playlists.append(std::move(*source));
     }
-    if (const Json* branding = member(reply, "branding"); branding && !branding->is_null())
-        config.branding = *branding;
+    if (const Json* branding = member(reply, "branding"))
+        config.branding = Branding::from(*branding);
     return config;
 }
 

@@ -16,6 +16,7 @@
 #include "base/http_client.h"
 #include "base/json.h"
 #include "base/sha256.h"
+#include "cloud/branding.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -83,9 +84,8 @@ struct RemoteSource {
 };
 
 struct DeviceConfig {
-    // The configuration's "branding" member when it is present (read it with Branding::from);
-    // none when absent.
-    std::optional<Json> branding;
+    // The account's branding; none when absent or unusable.
+    std::optional<Branding> branding;
     QString deviceId;
     QList<RemoteSource> playlists;  // in the order received
     QString toString() const { return QStringLiteral("DeviceConfig([redacted])"); }

@@ -1,41 +1,19 @@
 #include "cloud/device_link.h"
 
-#include "base/async.h"
 #include "data/keychain_store.h"
 
 namespace nuvaro {
 
-IdentityTurns& IdentityTurns::instance()
+SerialChain& identityTurns()
 {
-    static IdentityTurns turns;
+    static SerialChain turns;
     return turns;
-}
-
-bool IdentityTurns::Awaiter::await_ready()
-{
-    if (owner->busy_)
-        return false;
-    owner->busy_ = true;
-    return true;
-}
-
-void IdentityTurns::release()
-{
-    if (waiters_.empty()) {
-        busy_ = false;
-        return;
-    }
-    // The turn passes straight to the next waiter; it resumes from the event loop, not inside
-    // the releasing coroutine's frame.
-    const std::coroutine_handle<> next = waiters_.front();
-    waiters_.pop_front();
-    detail::postTo(detail::threadContext(), [next]() { next.resume(); });
 }
 
 QCoro::Task<std::optional<StoredLink>> DeviceLink::load() const
 {
     KeychainStore& store = store_;  // the link may be a temporary: nothing of it is used after a wait
-    auto turn = co_await IdentityTurns::instance().take();
+    auto turn = co_await identityTurns().take();
     const auto token = co_await store.read(QString::fromLatin1(kTokenItem));
     const auto id = co_await store.read(QString::fromLatin1(kIdItem));
     if (!token || !id || token->isEmpty() || id->isEmpty())
@@ -46,7 +24,7 @@ QCoro::Task<std::optional<StoredLink>> DeviceLink::load() const
 QCoro::Task<> DeviceLink::save(QString deviceId, QString deviceToken) const
 {
     KeychainStore& store = store_;  // the link may be a temporary: nothing of it is used after a wait
-    auto turn = co_await IdentityTurns::instance().take();
+    auto turn = co_await identityTurns().take();
     co_await store.write(QString::fromLatin1(kTokenItem), deviceToken);
     co_await store.write(QString::fromLatin1(kIdItem), deviceId);
 }
@@ -54,7 +32,7 @@ QCoro::Task<> DeviceLink::save(QString deviceId, QString deviceToken) const
 QCoro::Task<> DeviceLink::clear() const
 {
     KeychainStore& store = store_;  // the link may be a temporary: nothing of it is used after a wait
-    auto turn = co_await IdentityTurns::instance().take();
+    auto turn = co_await identityTurns().take();
     co_await store.remove(QString::fromLatin1(kTokenItem));
     co_await store.remove(QString::fromLatin1(kIdItem));
 }

@@ -6,9 +6,9 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <coroutine>
-#include <deque>
 #include <optional>
+
+#include "cloud/serial_chain.h"
 
 namespace nuvaro {
 
@@ -38,43 +38,8 @@ private:
 };
 
 // The identity items' calls take turns, one at a time across the program (UI thread only):
-//     auto turn = co_await IdentityTurns::instance().take();   // released when `turn` goes
-class IdentityTurns {
-public:
-    static IdentityTurns& instance();
-
-    class Turn {
-    public:
-        explicit Turn(IdentityTurns* owner) : owner_(owner) {}
-        Turn(Turn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
-        Turn(const Turn&) = delete;
-        Turn& operator=(const Turn&) = delete;
-        Turn& operator=(Turn&&) = delete;
-        ~Turn()
-        {
-            if (owner_)
-                owner_->release();
-        }
-
-    private:
-        IdentityTurns* owner_;
-    };
-
-    struct Awaiter {
-        IdentityTurns* owner;
-        bool await_ready();
-        void await_suspend(std::coroutine_handle<> waiter) { owner->waiters_.push_back(waiter); }
-        Turn await_resume() { return Turn(owner); }
-    };
-
-    Awaiter take() { return Awaiter{this}; }
-
-private:
-    void release();
-
-    bool busy_ = false;
-    std::deque<std::coroutine_handle<>> waiters_;
-};
+//     auto turn = co_await identityTurns().take();   // released when `turn` goes
+SerialChain& identityTurns();
 
 // The platform word that pairing reports for this build: "web" (completes at once).
 QCoro::Task<QString> pairingPlatform();

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace nuvaro {
@@ -30,5 +31,9 @@ private:
 
     KeychainStore& store_;
 };
+
+// The hash operation a cloud client sends when pairing begins, over the given store (which
+// must outlive the client).
+std::function<QCoro::Task<std::optional<QString>>()> installIdHashOf(KeychainStore& store);
 
 }  // namespace nuvaro

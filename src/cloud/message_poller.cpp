@@ -35,6 +35,16 @@ MessageCalls messageCalls(CloudClient& client)
     return calls;
 }
 
+MessageCalls messageCalls(std::shared_ptr<CloudClient> client)
+{
+    MessageCalls calls;
+    calls.poll = [client](QString token) { return pollParsed(client.get(), std::move(token)); };
+    calls.ack = [client](QString token, QString id, QString event) {
+        return client->ackMessage(std::move(token), std::move(id), std::move(event));
+    };
+    return calls;
+}
+
 struct MessagePoller::State {
     MessageCalls calls;
     QString token;

@@ -33,8 +33,10 @@ struct MessageCalls {
 };
 
 // The calls on the cloud client: its "messages" entries go through DeviceMessage::parse, which
-// skips what it refuses. The client must outlive the poller's loop.
+// skips what it refuses. The client must outlive the poller's loop; the shared form keeps it
+// alive while the calls exist.
 MessageCalls messageCalls(CloudClient& client);
+MessageCalls messageCalls(std::shared_ptr<CloudClient> client);
 
 class MessagePoller {
 public:

@@ -460,7 +460,8 @@ void TestCloudClient::deviceConfigReading()
     QCOMPARE(config.playlists[4].id, QStringLiteral("pl-6"));
     QCOMPARE(stringMember(config.playlists[4].source, "password"), std::optional<QString>("p"));
     QVERIFY(config.branding.has_value());
-    QCOMPARE(stringMember(*config.branding, "bottom_line"), std::optional<QString>("Hello"));
+    QCOMPARE(config.branding->bottomLine, std::optional<QString>("Hello"));
+    QVERIFY(!config.branding->logoUrl);
     QCOMPARE(config.toString(), QStringLiteral("DeviceConfig([redacted])"));
     QCOMPARE(config.playlists[4].toString(), QStringLiteral("RemoteSource([redacted])"));
 
