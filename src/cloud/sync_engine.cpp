@@ -24,10 +24,17 @@ struct ReadChange {
 
 }  // namespace
 
-QCoro::Task<SyncStatus> SyncEngine::run(QString deviceToken)
+QCoro::Task<SyncStatus> SyncEngine::run(QString deviceToken, std::function<bool()> isCurrent)
 {
+    isCurrent_ = std::move(isCurrent);
+    if (!current())
+        co_return SyncStatus::Done;
     co_await store_.pruneDirty();
+    if (!current())
+        co_return SyncStatus::Done;
     co_await push(deviceToken);
+    if (!current())
+        co_return SyncStatus::Done;
     co_await pull(deviceToken);
     co_return SyncStatus::Done;
 }
@@ -36,8 +43,12 @@ QCoro::Task<> SyncEngine::push(const QString& deviceToken)
 {
     for (int pass = 0; pass < kMaxPushPasses; ++pass) {
         const QList<DirtyChange> favorites = co_await store_.dirty(QStringLiteral("fav"));
+        if (!current())
+            co_return;
         const QList<DirtyChange> positions = co_await store_.dirty(QStringLiteral("pos"));
         if (favorites.isEmpty() && positions.isEmpty())
+            co_return;
+        if (!current())
             co_return;
 
         QList<FavoriteSync> favoriteRecords;
@@ -60,6 +71,8 @@ QCoro::Task<> SyncEngine::push(const QString& deviceToken)
         if (!favoriteRecords.isEmpty() || !progressRecords.isEmpty()) {
             auto pushing = client_.syncPush(deviceToken, favoriteRecords, progressRecords);
             co_await std::move(pushing);
+            if (!current())
+                co_return;  // sent, but no longer this link's: the changes stay pending
         }
 
         // Only the changes up to the times read go: one made again meanwhile stays pending.
@@ -73,6 +86,8 @@ QCoro::Task<> SyncEngine::push(const QString& deviceToken)
             tx.commit();
         };
         co_await store_.database().run(std::move(job));
+        if (!current())
+            co_return;
     }
 }
 
@@ -80,19 +95,27 @@ QCoro::Task<> SyncEngine::pull(const QString& deviceToken)
 {
     for (int page = 0; page < kMaxPullPages; ++page) {
         const std::optional<QString> cursor = co_await store_.syncState();
+        if (!current())
+            co_return;
         auto pulling = client_.syncPull(deviceToken, cursor);
         const SyncPage received = co_await std::move(pulling);
 
         for (const FavoriteSync& f : received.favorites) {
+            if (!current())
+                co_return;
             co_await store_.applyRemote(f.itemRef, QStringLiteral("fav"), kCloudPrefix + f.playlistId, f.updatedMs,
                                         !f.deleted);
         }
         for (const ProgressSync& p : received.progress) {
+            if (!current())
+                co_return;
             // A negative position from the account is no position at all.
             co_await store_.applyRemote(p.itemRef, QStringLiteral("pos"), kCloudPrefix + p.playlistId, p.updatedMs,
                                         std::nullopt, qMax<qint64>(0, p.positionMs));
         }
 
+        if (!current())
+            co_return;
         const QString next = received.nextCursor;
         auto job = [next](SqlConnection& c) {
             c.prepare("INSERT INTO sync_state VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value")
@@ -100,7 +123,7 @@ QCoro::Task<> SyncEngine::pull(const QString& deviceToken)
                 .exec();
         };
         co_await store_.database().run(std::move(job));
-        if (!received.hasMore)
+        if (!received.hasMore || !current())
             co_return;
     }
 }
