@@ -2,6 +2,9 @@
 
 #include "data/sql.h"
 
+#include <exception>
+#include <vector>
+
 namespace nuvaro {
 
 namespace {
@@ -100,20 +103,33 @@ QCoro::Task<> SyncEngine::pull(const QString& deviceToken)
         auto pulling = client_.syncPull(deviceToken, cursor);
         const SyncPage received = co_await std::move(pulling);
 
+        // Every record of the page goes to the database at once, favourites first, each in the
+        // page's order: the store's one connection applies them one after another without a
+        // round trip between them. All are awaited before the cursor moves on.
+        if (!current())
+            co_return;
+        std::vector<QCoro::Task<bool>> applying;
+        applying.reserve(size_t(received.favorites.size() + received.progress.size()));
         for (const FavoriteSync& f : received.favorites) {
-            if (!current())
-                co_return;
-            co_await store_.applyRemote(f.itemRef, QStringLiteral("fav"), kCloudPrefix + f.playlistId, f.updatedMs,
-                                        !f.deleted);
+            applying.push_back(store_.applyRemote(f.itemRef, QStringLiteral("fav"), kCloudPrefix + f.playlistId,
+                                                  f.updatedMs, !f.deleted));
         }
         for (const ProgressSync& p : received.progress) {
-            if (!current())
-                co_return;
             // A negative position from the account is no position at all.
-            co_await store_.applyRemote(p.itemRef, QStringLiteral("pos"), kCloudPrefix + p.playlistId, p.updatedMs,
-                                        std::nullopt, qMax<qint64>(0, p.positionMs));
+            applying.push_back(store_.applyRemote(p.itemRef, QStringLiteral("pos"), kCloudPrefix + p.playlistId,
+                                                  p.updatedMs, std::nullopt, qMax<qint64>(0, p.positionMs)));
         }
-
+        std::exception_ptr failure;
+        for (QCoro::Task<bool>& task : applying) {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
         if (!current())
             co_return;
         const QString next = received.nextCursor;
