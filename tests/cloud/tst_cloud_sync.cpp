@@ -55,6 +55,7 @@ private slots:
     void configImportsAndRecordsFailures();
     void targetedRefreshAndRemoval();
     void supersededRefreshRecordsNothing();
+    void stalledServerIsANetworkFailure();
 
 private:
     struct Setup {
@@ -432,6 +433,30 @@ void TestCloudSync::supersededRefreshRecordsNothing()
     QCOMPARE(progress.size(), 1);  // the first playlist's start only
     QCOMPARE(s.cloud.http().requestCount("/b.m3u"), 0);
     QCOMPARE(s.library.ids({.sourceId = QStringLiteral("cloud-old")}), QStringList{"o1"});
+}
+
+void TestCloudSync::stalledServerIsANetworkFailure()
+{
+    // A playlist server that accepts the request and never answers: the importer's receive
+    // time-out (30 s) ends the download, which the account's failure list reports as a network
+    // failure; the next playlist still imports.
+    Setup s;
+    HttpTestResponse stalled;
+    stalled.stallBeforeHeaders = true;
+    s.cloud.http().route("/stalled.m3u", stalled);
+    s.cloud.http().route("/a.m3u", HttpTestResponse::text(kM3u));
+    s.cloud.setPlaylists({FakeCloudService::m3uPlaylist("stalled", "Stalled", s.cloud.url("/stalled.m3u")),
+                          FakeCloudService::m3uPlaylist("a", "A", s.cloud.url("/a.m3u"))});
+    std::optional<SyncResult> result;
+    auto apply = [&]() -> QCoro::Task<> {
+        result = co_await applyDeviceConfig(configOf(s.client), s.library.store(), [] { return true; }, {});
+    };
+    auto running = apply();
+    QVERIFY(waitUntil([&] { return result.has_value(); }, 45'000));
+    QCOMPARE(result->toString(), QStringLiteral("SyncResult(1/1/0)"));
+    QCOMPARE(result->failures.value(0).playlistId, QStringLiteral("stalled"));
+    QCOMPARE(reasonName(result->failures.value(0).reason), QStringLiteral("network"));
+    QCOMPARE(s.library.ids({.sourceId = QStringLiteral("cloud-a")}).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestCloudSync)
