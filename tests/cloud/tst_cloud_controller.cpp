@@ -54,6 +54,7 @@ struct Rig {
     MessageBoard board{nullptr, delay.fn()};
     BrandingState branding;
     int reloads = 0;
+    bool reloadFails = false;
     bool openAnswer = true;
     QStringList opened;  // ids of the entries opened, in order
     int changes = 0;
@@ -91,7 +92,9 @@ struct Rig {
     static QCoro::Task<> reload(Rig* rig)
     {
         ++rig->reloads;
-        co_return;
+        co_await nuvaro::delay(1);
+        if (rig->reloadFails)
+            throw CodedError(QStringLiteral("reload_failed"));
     }
     static QCoro::Task<bool> open(Rig* rig, LibraryChannel entry, std::function<bool()> stillWanted)
     {
@@ -570,9 +573,29 @@ void TestCloudController::refreshesTakeTurnsAndAFailureHandsOn()
 
     // A failing reload counts as a failure of the refresh.
     r.cloud.setDelay("device-config", 0);
-    r.cloud.failNext("device-config", 500, "queue_full");
+    r.reloadFails = true;
     runTask(r.ctl().sync());
-    QCOMPARE(r.ctl().code(), std::optional<QString>("queue_full"));
+    QCOMPARE(r.ctl().code(), std::optional<QString>("unavailable"));
+    QVERIFY(!r.ctl().busy());
+    r.reloadFails = false;
+    runTask(r.ctl().sync());
+    QVERIFY(!r.ctl().code());
+
+    // Only a failure of the protected store reaches the caller; the state stays as it was.
+    r.keychain.setFailure(QStringLiteral("keychain_locked"));
+    const int configs = r.cloud.requestCount("device-config");
+    QString failure;
+    try {
+        runTask(r.ctl().sync());
+    } catch (const CodedError& e) {
+        failure = e.code();
+    }
+    QCOMPARE(failure, QStringLiteral("keychain_locked"));
+    QCOMPARE(r.cloud.requestCount("device-config"), configs);
+    QCOMPARE(r.ctl().phase(), CloudPhase::Linked);
+    QVERIFY(!r.ctl().code());
+    QVERIFY(!r.ctl().busy());
+    r.keychain.setFailure(std::nullopt);
 }
 
 void TestCloudController::configurationOfAnotherDeviceChangesNothing()
