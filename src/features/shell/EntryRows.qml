@@ -49,7 +49,7 @@ ListView {
                 objectName: "shell.row.favorite"
                 focusPolicy: Qt.NoFocus
                 icon.name: tile.favorite ? "star" : "star_outline"
-                iconColor: focused ? "black" : tile.favorite ? Theme.primary : Theme.onSurfaceVariant
+                iconColor: focused ? Theme.onFocus : tile.favorite ? Theme.primary : Theme.onSurfaceVariant
                 text: L10n.t.favorites
                 onClicked: rows.shellState.requestToggleFavorite(tile.entryId)
             }
