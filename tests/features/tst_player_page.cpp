@@ -368,6 +368,11 @@ private slots:
         h.timers.advance(1);
         QVERIFY(h.page->failed());
         QCOMPARE(h.timers.pendingOnce(), std::vector<qint64>{1000});
+        // The engine saying "playing" again (a play toggle on the ended stream) is no playback.
+        h.engine->current.playing = true;
+        h.engine->playing.add(true);
+        h.deliver();
+        QVERIFY(h.page->failed());
         h.timers.advance(1000);
         QVERIFY(h.waitIdle());
         QCOMPARE(h.engine->opens.size(), size_t(2));

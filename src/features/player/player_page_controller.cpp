@@ -482,6 +482,9 @@ void PlayerPageController::onError()
         if (alive() && (!playbackReported_ || !switcher_->state().playing)) {
             if (std::exchange(awaitingPlayback_, false))
                 report(false);
+            // Nothing plays now: an engine that says "playing" again (a play toggle) is not
+            // playback; the reopen is.
+            playbackReported_ = false;
             setFailed(true);
             retryBounded();
         }
