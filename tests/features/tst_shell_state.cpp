@@ -105,6 +105,9 @@ private slots:
     void unreadableLibraryAndReset();
     void failedReloadOfReadableData();
     void favouriteToggleAndHistory();
+    void rowsAreKeyedByEntry_data();
+    void rowsAreKeyedByEntry();
+    void toggleDeepInTheListKeepsTheRows();
     void refreshWithoutOnlinePlaylists();
     void refreshOnlinePlaylists();
     void leavingTheForegroundLocks();
@@ -489,6 +492,111 @@ void TestShellState::favouriteToggleAndHistory()
     QCOMPARE(s.lastMessage(), QString("History cleared"));
     QVERIFY(s.entries().isEmpty());
     QVERIFY(!s.clearingHistory());
+}
+
+void TestShellState::rowsAreKeyedByEntry_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("unchanged") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"} << false;
+    QTest::newRow("one removed") << QStringList{"a", "b", "c"} << QStringList{"a", "c"} << false;
+    QTest::newRow("inserted between and after") << QStringList{"a", "c"} << QStringList{"a", "b", "c", "d"} << false;
+    QTest::newRow("moved") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "a", "c", "b"} << false;
+    QTest::newRow("removed, moved and inserted") << QStringList{"a", "b", "c", "d", "e"}
+                                                 << QStringList{"e", "x", "b", "y", "a"} << false;
+    QTest::newRow("emptied") << QStringList{"a", "b"} << QStringList{} << true;
+    QTest::newRow("nothing in common") << QStringList{"a", "b"} << QStringList{"x", "y"} << true;
+    QTest::newRow("first page") << QStringList{} << QStringList{"a", "b"} << true;
+}
+
+// A new list changes the model row by row: a row whose entry stays keeps its index object (the
+// view keeps its delegate, focus and scroll position), and only a list with nothing in common
+// starts afresh.
+void TestShellState::rowsAreKeyedByEntry()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, reset);
+    auto channels = [](const QStringList& names, bool favorite) {
+        QList<LibraryChannel> out;
+        for (const QString& id : names)
+            out << entry(id, "News", "live", favorite);
+        return out;
+    };
+    ShellEntryModel model;
+    model.replace(channels(before, false));
+    QList<QPersistentModelIndex> held;
+    for (int i = 0; i < model.rowCount(); ++i)
+        held << QPersistentModelIndex(model.index(i));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.replace(channels(after, true));
+
+    QStringList shown;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        shown << model.data(model.index(i), ShellEntryModel::IdRole).toString();
+        QVERIFY(model.data(model.index(i), ShellEntryModel::FavoriteRole).toBool());
+    }
+    QCOMPARE(shown, after);
+    QCOMPARE(model.count(), int(after.size()));
+    QCOMPARE(resets.size(), reset ? 1 : 0);
+    if (reset)
+        return;
+    // Each kept entry's index moved with it; a removed one's is gone.
+    for (int i = 0; i < before.size(); ++i) {
+        const int now = int(after.indexOf(before[i]));
+        QCOMPARE(held[i].isValid(), now >= 0);
+        if (now >= 0)
+            QCOMPARE(held[i].row(), now);
+    }
+    // The kept rows told the view of their changed favourite flag.
+    int kept = 0;
+    for (const QString& id : before)
+        kept += after.contains(id) ? 1 : 0;
+    QCOMPARE(int(changed.size()), kept);
+}
+
+// A favourite toggled far down a long list: the reload reads as deep as the list was scrolled,
+// and every row stays where it was.
+void TestShellState::toggleDeepInTheListKeepsTheRows()
+{
+    LibraryFixture f;
+    QList<LibraryChannel> films;
+    for (int i = 0; i < 250; ++i)
+        films << entry(QString("film-%1").arg(i, 4, 10, QChar('0')), "Drama", "vod");
+    f.insert(makeSource("src"), films);
+    ShellState s(&f.store());
+    Drain drain{s};
+    s.start();
+    QVERIFY(settle(s));
+    s.navigate(ShellState::Movies);
+    QVERIFY(settle(s));
+    runTask(s.loadMore());
+    runTask(s.loadMore());
+    QCOMPARE(int(s.entries().size()), 250);
+    const QPersistentModelIndex deep(s.entryModel()->index(180));
+    QCOMPARE(deep.data(ShellEntryModel::IdRole).toString(), QString("film-0180"));
+    QSignalSpy resets(s.entryModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(s.entryModel(), &QAbstractItemModel::rowsRemoved);
+
+    runTask(s.toggleListFavorite("film-0180"));
+    QVERIFY(settle(s));
+    QCOMPARE(int(s.entries().size()), 250);
+    QVERIFY(deep.isValid());
+    QCOMPARE(deep.row(), 180);
+    QVERIFY(deep.data(ShellEntryModel::FavoriteRole).toBool());
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(removed.size(), 0);
+    QVERIFY(!s.hasMore());
+    // Paging goes on from there without repeats.
+    runTask(s.loadMore());
+    QCOMPARE(int(s.entries().size()), 250);
+
+    // A new search starts from the first page again.
+    s.searchFor("film-01");
+    QVERIFY(settle(s));
+    QCOMPARE(int(s.entries().size()), 100);
 }
 
 void TestShellState::refreshWithoutOnlinePlaylists()

@@ -189,6 +189,7 @@ private slots:
     void adultGroupsStayOut();
     void providerTextsArePlain();
     void emptyLibraryShowsWelcome();
+    void addPlaylistOpensOverTheShell();
     void unreadableLibraryResets();
     void supersededReloadIsDropped();
     void clearHistoryFromTheHeader();
@@ -456,6 +457,51 @@ void TestUiShell::emptyLibraryShowsWelcome()
     QVERIFY(app.grab("shell-welcome").size() > 0);
 }
 
+void TestUiShell::addPlaylistOpensOverTheShell()
+{
+    LibraryFixture f;
+    ShellApp app(f.keychain());
+    QVERIFY(app.settled());
+    ShellState* s = app.state();
+    QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
+
+    // The header's button, by keys: the dialog lies over the shell, and closing it in any way
+    // (here Escape) reloads the library view.
+    FocusRegistry::instance()->focus(app.shell, "shell.addPlaylist");
+    int generation = s->reloadGeneration();
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.item("import.dialog") != nullptr; }));
+    QCOMPARE(app.focused(), QString("import.name"));
+    QCOMPARE(s->reloadGeneration(), generation);
+    app.key(Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !app.item("import.dialog"); }));
+    QVERIFY(waitUntil([&] { return s->reloadGeneration() == generation + 1; }));
+    QVERIFY(app.settled());
+
+    // The welcome screen's button, by mouse; Cancel closes it and the view reloads again.
+    generation = s->reloadGeneration();
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, app.item("shell.welcome.add")->mapToScene({20, 20}).toPoint());
+    QVERIFY(waitUntil([&] { return app.item("import.dialog") != nullptr; }));
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, app.item("import.cancel")->mapToScene({20, 20}).toPoint());
+    QVERIFY(waitUntil([&] { return !app.item("import.dialog"); }));
+    QVERIFY(waitUntil([&] { return s->reloadGeneration() == generation + 1; }));
+
+    // Icon-only buttons name themselves in a tooltip while the pointer rests on them.
+    const QList<std::pair<const char*, QString>> buttons{{"shell.addPlaylist", "Add playlist"}, {"shell.search", "Search library"}};
+    for (const auto& [name, text] : buttons) {
+        QQuickItem* button = app.item(name);
+        QVERIFY(button);
+        QObject* tip = button->findChild<QObject*>("tooltip");
+        QVERIFY(tip);
+        QVERIFY(!tip->property("visible").toBool());
+        QTest::mouseMove(&app.view, button->mapToScene({24, 24}).toPoint());
+        QVERIFY2(waitUntil([&] { return tip->property("visible").toBool(); }), name);
+        QCOMPARE(tip->property("text").toString(), text);
+        QTest::mouseMove(&app.view, {640, 700});
+        QVERIFY(waitUntil([&] { return !tip->property("visible").toBool(); }));
+    }
+}
+
 void TestUiShell::unreadableLibraryResets()
 {
     ImportedLibrary lib(2, 3);
@@ -469,8 +515,11 @@ void TestUiShell::unreadableLibraryResets()
     QVERIFY(waitUntil([&] { return app.item("shell.snackBar")->property("shown").toBool(); }));
     QCOMPARE(app.item("shell.snackBar")->property("text").toString(),
              QString("Secure storage could not be opened. Restart the app."));
-    QTest::mouseClick(&app.view, Qt::LeftButton, {},
-                      app.item("shell.resetLibrary")->mapToScene({20, 20}).toPoint());
+    // The keyboard reaches the reset: Right from the menu lands on it.
+    QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("shell.resetLibrary"));
+    app.key(Qt::Key_Return);
     QVERIFY(waitUntil([&] { return app.item("shell.confirm.yes") != nullptr; }));
     QCOMPARE(app.focused(), QString("shell.confirm.cancel"));
     QTest::mouseClick(&app.view, Qt::LeftButton, {}, app.item("shell.confirm.yes")->mapToScene({20, 20}).toPoint());

@@ -39,10 +39,14 @@ Item {
             font.pixelSize: 17
         }
         FilledButton {
+            id: resetButton
             objectName: "shell.resetLibrary"
             anchors.horizontalCenter: parent.horizontalCenter
             text: L10n.t.resetLibrary
             onClicked: content.resetRequested()
+            // The keyboard's way into this screen (Right from the menu, Down from the header).
+            onVisibleChanged: if (visible) content.st.contentEntry = resetButton
+            Component.onCompleted: if (visible) content.st.contentEntry = resetButton
         }
     }
 

@@ -63,6 +63,8 @@ FocusScope {
             width: 220
             height: parent.height
             focus: true
+            // A folded menu takes no focus: arrow keys in the page never land on it.
+            visible: menuPanel.width > 0
             Component.onCompleted: st.menuColumn = menuColumn
             onActiveFocusChanged: st.menuFocusChanged(activeFocus)
             Keys.onPressed: function(event) { event.accepted = st.menuKey(event.key, event.isAutoRepeat) }
@@ -161,9 +163,11 @@ FocusScope {
         ShellSearchOverlay { shellState: st }
     }
 
-    // The add-playlist dialog arrives with its own screen.
-    signal addPlaylistRequested()
-    function addPlaylist() { shell.addPlaylistRequested() }
+    // The add-playlist dialog over the shell; the library view reloads when it closes.
+    function addPlaylist() {
+        attach()
+        st.requestAdd()
+    }
 
     function openSearch() {
         attach()

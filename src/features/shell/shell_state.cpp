@@ -7,6 +7,7 @@
 #include "data/parental_control.h"
 #include "data/refresh_policy.h"
 #include "features/app/app_state.h"
+#include "features/dialogs/import_dialog.h"
 #include "features/shell/opening_content.h"
 #include "features/ui/focus_traversal.h"
 #include "features/ui/frame_callbacks.h"
@@ -14,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "playback/preview_handover.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QQuickWindow>
 
@@ -44,12 +46,99 @@ QHash<int, QByteArray> ShellEntryModel::roleNames() const
             {LogoRole, "logo"},  {FavoriteRole, "favorite"}, {KindRole, "kind"}};
 }
 
+namespace {
+
+// Whether two entries show the same in a row (the roles of the model).
+bool sameRow(const LibraryChannel& a, const LibraryChannel& b)
+{
+    return a.name == b.name && a.group == b.group && a.logo == b.logo && a.favorite == b.favorite && a.kind == b.kind;
+}
+
+}  // namespace
+
 void ShellEntryModel::replace(QList<LibraryChannel> entries)
 {
-    beginResetModel();
-    entries_ = std::move(entries);
-    endResetModel();
-    emit countChanged();
+    const int before = int(entries_.size());
+    // Rows are keyed by the entry's id: a row whose entry stays keeps its delegate (and with it
+    // the focus and the scroll position); only what changed is removed, moved or inserted.
+    QHash<QString, int> wanted;
+    wanted.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        wanted.insert(entries[i].id, i);
+    bool shared = false;
+    for (const LibraryChannel& e : entries_)
+        if (wanted.contains(e.id)) {
+            shared = true;
+            break;
+        }
+    if (!shared || wanted.size() != entries.size()) {
+        // A list with no entry in common starts afresh (nothing on it can hold the focus); ids
+        // that are not unique cannot key rows.
+        beginResetModel();
+        entries_ = std::move(entries);
+        endResetModel();
+        if (before != entries_.size())
+            emit countChanged();
+        return;
+    }
+    // 1. Remove the rows of entries that are gone, in runs from the end.
+    for (int i = int(entries_.size()) - 1; i >= 0;) {
+        if (wanted.contains(entries_[i].id)) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !wanted.contains(entries_[first - 1].id))
+            --first;
+        beginRemoveRows({}, first, i);
+        entries_.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+    // 2. Walk the new order: keep, move or insert each entry at its place.
+    QHash<QString, int> held;
+    held.reserve(entries_.size());
+    for (int i = 0; i < entries_.size(); ++i)
+        held.insert(entries_[i].id, i);
+    for (int i = 0; i < entries.size(); ++i) {
+        const LibraryChannel& next = entries[i];
+        if (i < entries_.size() && entries_[i].id == next.id) {
+            const bool changed = !sameRow(entries_[i], next);
+            entries_[i] = next;
+            if (changed)
+                emit dataChanged(index(i), index(i));
+            continue;
+        }
+        int from = -1;
+        if (held.contains(next.id)) {
+            for (int j = i + 1; j < entries_.size(); ++j)
+                if (entries_[j].id == next.id) {
+                    from = j;
+                    break;
+                }
+        }
+        if (from > i) {
+            beginMoveRows({}, from, from, {}, i);
+            entries_.move(from, i);
+            endMoveRows();
+            const bool changed = !sameRow(entries_[i], next);
+            entries_[i] = next;
+            if (changed)
+                emit dataChanged(index(i), index(i));
+        } else {
+            // A run of new entries goes in at once (all of them when the list was empty).
+            int end = i + 1;
+            while (end < entries.size() && !held.contains(entries[end].id))
+                ++end;
+            beginInsertRows({}, i, end - 1);
+            for (int k = i; k < end; ++k)
+                entries_.insert(k, entries[k]);
+            endInsertRows();
+            i = end - 1;
+        }
+    }
+    if (before != entries_.size())
+        emit countChanged();
 }
 
 void ShellEntryModel::append(const QList<LibraryChannel>& more)
@@ -700,6 +789,13 @@ QCoro::Task<> ShellState::reloadBody()
         query.liveCountry = country;
         query.recent = page == Home;
         query.search = search;
+        // A reload of the view that is shown reads as deep as the user has scrolled, so that the
+        // rows below the first page (and the focus and scroll position on them) stay.
+        const bool sameView = appliedView_ && appliedView_->page == page && appliedView_->group == group
+                              && appliedView_->search == search;
+        const int held = int(entries_->count());
+        if (sameView && held > kPageSize)
+            query.limit = (held + kPageSize - 1) / kPageSize * kPageSize;
         QList<LibraryChannel> entries = co_await store->channels(query);
         const qsizetype read = entries.size();
         if (page == Home && search.isEmpty())
@@ -711,7 +807,9 @@ QCoro::Task<> ShellState::reloadBody()
                 emit reloadFinished(generation, false);
             co_return;
         }
+        replacingEntries_ = true;
         entries_->replace(std::move(entries));
+        replacingEntries_ = false;
         sources_ = std::move(sources);
         categories_ = categories;
         pinned_ = pinned;
@@ -719,7 +817,8 @@ QCoro::Task<> ShellState::reloadBody()
         entryCount_ = count;
         loading_ = false;
         sectionLoading_ = false;
-        hasMore_ = read == kPageSize;
+        hasMore_ = read == query.limit;
+        appliedView_ = AppliedView{page, group, search};
         emit changed();
         emit reloadFinished(generation, true);
         co_return;
@@ -746,7 +845,8 @@ QCoro::Task<> ShellState::reloadBody()
 QCoro::Task<> ShellState::loadMore()
 {
     ShellTaskCount counted(this);
-    if (loadingMore_ || !hasMore_ || !store_)
+    // A view that asks for more while a reload is putting its rows in place asks again later.
+    if (loadingMore_ || !hasMore_ || !store_ || replacingEntries_)
         co_return;
     QPointer<ShellState> self(this);
     loadingMore_ = true;
@@ -975,6 +1075,17 @@ QCoro::Task<> ShellState::resetLibrary()
     unreadableLibrary_ = false;
     emit changed();
     co_await reload();
+}
+
+QCoro::Task<> ShellState::add()
+{
+    ShellTaskCount counted(this);
+    QPointer<ShellState> self(this);
+    if (!store_ || !shown_ || !navigator_)
+        co_return;
+    co_await showImportDialog(navigator_.data(), store_);
+    if (self && self->shown_)
+        co_await self->reload();
 }
 
 // ---- application lifecycle

@@ -277,6 +277,10 @@ public:
     Q_INVOKABLE void confirmResetLibrary() { resetLibrary(); }
     // Shows a short message at the bottom of the shell, replacing the one shown.
     Q_INVOKABLE void message(const QString& text);
+    // The add-playlist dialog over the shell; when it has closed, for whatever reason, the
+    // library view reloads.
+    QCoro::Task<> add();
+    Q_INVOKABLE void requestAdd() { add(); }
 
     // The parental control notified.
     void parentalChanged();
@@ -365,6 +369,14 @@ private:
     OpeningContent* opening_ = nullptr;
 
     qreal windowWidth_ = 1280;
+    // What the entries shown were read for (the page, group and search of the last applied reload).
+    struct AppliedView {
+        int page;
+        std::optional<QString> group;
+        QString search;
+    };
+    std::optional<AppliedView> appliedView_;
+    bool replacingEntries_ = false;
     QPointer<QQuickWindow> watchedWindow_;
     QPointer<Navigator> navigator_;
     QPointer<QQuickItem> contentEntry_, categoryEntry_, categoryColumn_, searchNavigation_, settingsEntry_,
