@@ -11,7 +11,6 @@
 
 #include <QCoroTimer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>

@@ -2,9 +2,9 @@ import QtQuick
 import Nuvaro
 import Nuvaro.L10n
 
-// The full-screen player: a black page showing the video, the buffering mark and the error panel
-// under the on-screen controls. Its state and actions are the controller's; every key is the
-// controls'.
+// The full-screen player: a black page showing the video and the buffering mark under the
+// on-screen controls, and the error panel over them. Its state and actions are the controller's;
+// every key is the controls'.
 Item {
     id: page
     objectName: "player.page"
