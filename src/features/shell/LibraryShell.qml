@@ -75,22 +75,10 @@ FocusScope {
                 anchors.fill: parent
                 anchors.topMargin: 20
                 spacing: 4
-                // Seam: the account's branding logo goes above this row, and its bottom line
-                // below the entries, once the branding exists.
-                Row {
-                    objectName: "shell.brand"
+                ShellBrandRow {
                     anchors.left: parent.left
                     anchors.leftMargin: 20
-                    height: 56
-                    spacing: 10
-                    Icon { name: "live_tv"; size: 30; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        text: "Nuvaro"
-                        color: Theme.onSurface
-                        font.pixelSize: 22
-                        font.bold: true
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
+                    branding: st.branding
                 }
                 Repeater {
                     model: st.menuPages
@@ -104,6 +92,24 @@ FocusScope {
                 }
             }
             Text {
+                id: bottomLine
+                objectName: "shell.bottomLine"
+                anchors.bottom: focusHint.top
+                anchors.bottomMargin: 12
+                x: 20
+                width: 180
+                visible: st.branding.bottomLine.length > 0
+                text: st.branding.bottomLine
+                textFormat: Text.PlainText
+                color: Theme.onSurface
+                opacity: 0.6
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            Text {
+                id: focusHint
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 20
                 x: 20
@@ -149,6 +155,11 @@ FocusScope {
                 shellState: st
                 onResetRequested: shell.askResetLibrary()
                 onAddRequested: shell.addPlaylist()
+            }
+            CloudSettingsSection {
+                anchors.fill: parent
+                visible: st.currentPage === ShellState.Settings
+                shellState: st
             }
         }
     }

@@ -36,6 +36,8 @@
 
 namespace nuvaro {
 
+class BrandingState;
+class CloudController;
 class LibraryStore;
 class LivePreviewHolder;
 class OpeningContent;
@@ -114,6 +116,14 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY messageShown)
     Q_PROPERTY(nuvaro::OpeningContent* opening READ opening CONSTANT)
     Q_MOC_INCLUDE("features/shell/opening_content.h")
+    // The cloud link (shell_cloud.cpp): the controller (none until it started, and for the whole
+    // run when it cannot), the name the device pairs under, the account's branding.
+    Q_PROPERTY(QObject* cloud READ cloudObject NOTIFY changed)
+    Q_PROPERTY(QString deviceLabel READ deviceLabel NOTIFY changed)
+    Q_PROPERTY(bool cloudBusy READ cloudBusy NOTIFY changed)
+    Q_PROPERTY(bool cloudUnlinked READ cloudUnlinked NOTIFY changed)
+    Q_PROPERTY(nuvaro::BrandingState* branding READ branding CONSTANT)
+    Q_MOC_INCLUDE("cloud/branding.h")
 public:
     // The pages in index order.
     enum Page { Home = 0, Live = 1, Movies = 2, Series = 3, Favorites = 4, Guide = 5, Settings = 6 };
@@ -282,6 +292,20 @@ public:
     QCoro::Task<> add();
     Q_INVOKABLE void requestAdd() { add(); }
 
+    // The cloud link (shell_cloud.cpp).
+    CloudController* cloud() const;
+    QObject* cloudObject() const;
+    QString deviceLabel() const { return deviceLabel_; }
+    bool cloudBusy() const;
+    bool cloudUnlinked() const;
+    static BrandingState* branding();
+    QCoro::Task<> startCloud();
+    void accountChanged();
+    QCoro::Task<> showFirstPairing(QPointer<CloudController> controller);
+    QCoro::Task<> remindAboutUpdate();
+    // The welcome screen's invitation and the cloud card's Link button.
+    Q_INVOKABLE void openPairing();
+
     // The parental control notified.
     void parentalChanged();
     // The application's lifecycle state changed.
@@ -367,6 +391,11 @@ private:
     QMetaObject::Connection lifecycle_;
     QString lastMessage_;
     OpeningContent* opening_ = nullptr;
+    QPointer<CloudController> cloud_;
+    QString deviceLabel_ = QStringLiteral("Nuvaro");
+    void startCloudServices();
+    void releaseCloud();
+    void cloudForeground();
 
     qreal windowWidth_ = 1280;
     // What the entries shown were read for (the page, group and search of the last applied reload).
