@@ -60,6 +60,9 @@ struct CloudShell {
     {
         if (Navigator* nav = navigator())
             nav->popUntil([](Route*) { return false; });
+        // The routes go before their engine does.
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (ShellState* s = state()) {
             s->dispose();
             waitUntil([&] { return s->runningTasks() == 0 && s->store()->activeReaders() == 0; });
@@ -118,6 +121,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void updateReminder();
+    void disposedShellAsksForNoUpdate();
     void firstStartOffersPairingOnce();
     void storedLinkOrSourceMakesNoOffer_data();
     void storedLinkOrSourceMakesNoOffer();
@@ -127,8 +132,6 @@ private slots:
     void layoutAt760();
     void cloudCardPhasesAndActions();
     void welcomeInvitationOpensPairing();
-    void updateReminder();
-    void disposedShellAsksForNoUpdate();
     void brandingShowsAndSurvivesAStartWithoutNetwork();
 
 private:

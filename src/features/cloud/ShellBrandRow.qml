@@ -5,16 +5,16 @@ import Nuvaro
 // fails to load) above the product's brand row.
 Column {
     id: row
-    required property QtObject branding
+    required property string logo
     property bool showName: true
     spacing: 6
 
     Image {
         objectName: "shell.brandLogo"
-        visible: row.branding.logoUrl.length > 0 && status === Image.Ready
+        visible: row.logo.length > 0 && status === Image.Ready
         width: 180
         height: visible ? 36 : 0
-        source: row.branding.logoUrl
+        source: row.logo
         sourceSize.height: 108
         fillMode: Image.PreserveAspectFit
         horizontalAlignment: LayoutMirroring.enabled ? Image.AlignRight : Image.AlignLeft

@@ -141,14 +141,14 @@ void PairingScreenState::controllerNotified()
             shownPairingId_ = pairing->pairingId;
             shownAtMs_ = monotonic();
         }
-    } else if (!restarting_ && !stopped_) {
+    } else {
         const std::optional<QString> code = controller_->code();
-        if (!code || *code == QLatin1String("expired")) {
-            // A code that expired: count it once, as instant when it was shown for under 3 s.
-            if (code && shownAtMs_) {
-                instantExpiries_ = monotonic() - *shownAtMs_ < kRestartGapMs ? instantExpiries_ + 1 : 0;
-                shownAtMs_.reset();
-            }
+        // A code that expired: counted once, as instant when it was shown for under 3 s.
+        if (code && *code == QLatin1String("expired") && shownAtMs_) {
+            instantExpiries_ = monotonic() - *shownAtMs_ < kRestartGapMs ? instantExpiries_ + 1 : 0;
+            shownAtMs_.reset();
+        }
+        if (!restarting_ && !stopped_ && (!code || *code == QLatin1String("expired"))) {
             if (instantExpiries_ >= kInstantExpiriesToStop) {
                 stopped_ = true;
             } else {
@@ -180,7 +180,9 @@ void PairingScreenState::restart()
         }
         if (*alive && self) {
             self->restarting_ = false;
-            emit self->changed();
+            // The pairing may have ended while the request ran (a code that had expired on
+            // arrival): look at the controller again.
+            self->controllerNotified();
         }
     };
     runInBackground(run(this, alive_, controller_, deviceName_), "pairing restart");

@@ -92,7 +92,9 @@ QCoro::Task<> openPairingScreen(QQuickItem* context, QPointer<CloudController> c
 
 // ---- ShellState members
 
-BrandingState* ShellState::branding() { return &BrandingState::current(); }
+QString ShellState::brandLogo() const { return BrandingState::current().logoUrl(); }
+
+QString ShellState::brandBottomLine() const { return BrandingState::current().bottomLine(); }
 
 CloudController* ShellState::cloud() const { return cloud_.data(); }
 
@@ -104,7 +106,11 @@ bool ShellState::cloudUnlinked() const { return cloud_ && cloud_->phase() != Clo
 
 void ShellState::startCloudServices()
 {
-    // The stored branding shows before any network access.
+    // The menu follows the branding; the stored one shows before any network access.
+    connect(&BrandingState::current(), &BrandingState::changed, this, [this] {
+        if (shown_)
+            emit changed();
+    });
     auto brandingLoad = [](QPointer<ShellState> self, LibraryStore* store) -> QCoro::Task<> {
         ShellTaskCount counted(self.data());
         co_await BrandingState::current().load(*store);
@@ -201,8 +207,12 @@ QCoro::Task<> ShellState::remindAboutUpdate()
     }
     if (!self || !self->shown_)
         co_return;
-    const std::optional<LatestRelease> release = co_await checkForUpdate(
-        dismissed, platform, shellCloudSetup().updateClient ? shellCloudSetup().updateClient() : nullptr);
+    // A named client: a temporary made inside the awaited call would be released twice.
+    std::shared_ptr<HttpClient> client;
+    if (shellCloudSetup().updateClient)
+        client = shellCloudSetup().updateClient();
+    auto checking = checkForUpdate(dismissed, platform, client);
+    const std::optional<LatestRelease> release = co_await std::move(checking);
     if (!release || !self || !self->shown_ || !self->navigator_)
         co_return;
     const QVariantMap properties{{QStringLiteral("version"), release->version}};

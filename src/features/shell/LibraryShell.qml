@@ -78,7 +78,7 @@ FocusScope {
                 ShellBrandRow {
                     anchors.left: parent.left
                     anchors.leftMargin: 20
-                    branding: st.branding
+                    logo: st.brandLogo
                 }
                 Repeater {
                     model: st.menuPages
@@ -98,8 +98,8 @@ FocusScope {
                 anchors.bottomMargin: 12
                 x: 20
                 width: 180
-                visible: st.branding.bottomLine.length > 0
-                text: st.branding.bottomLine
+                visible: st.brandBottomLine.length > 0
+                text: st.brandBottomLine
                 textFormat: Text.PlainText
                 color: Theme.onSurface
                 opacity: 0.6

@@ -122,8 +122,8 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString deviceLabel READ deviceLabel NOTIFY changed)
     Q_PROPERTY(bool cloudBusy READ cloudBusy NOTIFY changed)
     Q_PROPERTY(bool cloudUnlinked READ cloudUnlinked NOTIFY changed)
-    Q_PROPERTY(nuvaro::BrandingState* branding READ branding CONSTANT)
-    Q_MOC_INCLUDE("cloud/branding.h")
+    Q_PROPERTY(QString brandLogo READ brandLogo NOTIFY changed)
+    Q_PROPERTY(QString brandBottomLine READ brandBottomLine NOTIFY changed)
 public:
     // The pages in index order.
     enum Page { Home = 0, Live = 1, Movies = 2, Series = 3, Favorites = 4, Guide = 5, Settings = 6 };
@@ -298,7 +298,9 @@ public:
     QString deviceLabel() const { return deviceLabel_; }
     bool cloudBusy() const;
     bool cloudUnlinked() const;
-    static BrandingState* branding();
+    // The account's branding (the program's current one): its logo address and bottom line, or "".
+    QString brandLogo() const;
+    QString brandBottomLine() const;
     QCoro::Task<> startCloud();
     void accountChanged();
     QCoro::Task<> showFirstPairing(QPointer<CloudController> controller);
