@@ -150,6 +150,14 @@ FocusScope {
                 onResetRequested: shell.askResetLibrary()
                 onAddRequested: shell.addPlaylist()
             }
+            // The settings page exists while it is the current page.
+            Loader {
+                id: settingsPage
+                objectName: "shell.settings"
+                anchors.fill: parent
+                active: st.currentPage === ShellState.Settings
+                sourceComponent: Component { SettingsPage { shellState: st } }
+            }
         }
     }
 
