@@ -1,0 +1,150 @@
+#include "features/frame/message_overlay.h"
+
+#include "features/ui/focus_traversal.h"
+#include "features/ui/navigator.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickWindow>
+
+namespace nuvaro {
+
+MessageOverlayLayer::MessageOverlayLayer(QQuickItem* parent) : QQuickItem(parent) {}
+
+MessageOverlayLayer::~MessageOverlayLayer()
+{
+    if (watched_)
+        watched_->removeEventFilter(this);
+}
+
+void MessageOverlayLayer::setMessageShown(bool on)
+{
+    if (shown_ == on)
+        return;
+    if (on && window())
+        focusBefore_ = window()->activeFocusItem();
+    shown_ = on;
+    emit messageShownChanged();
+}
+
+void MessageOverlayLayer::setNavigator(Navigator* navigator)
+{
+    if (navigator_ == navigator)
+        return;
+    navigator_ = navigator;
+    emit navigatorChanged();
+}
+
+void MessageOverlayLayer::restoreFocus()
+{
+    QQuickItem* before = focusBefore_;
+    focusBefore_ = nullptr;
+    if (shown_ || !before || !before->window() || !before->isVisible() || !before->isEnabled())
+        return;
+    before->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+bool MessageOverlayLayer::platformBack()
+{
+    if (shown_) {
+        emit closeRequested();
+        return true;
+    }
+    if (navigator_)
+        navigator_->maybePop();
+    return true;
+}
+
+void MessageOverlayLayer::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    if (change == ItemSceneChange)
+        watch(value.window);
+    QQuickItem::itemChange(change, value);
+}
+
+void MessageOverlayLayer::watch(QQuickWindow* window)
+{
+    if (watched_ == window)
+        return;
+    if (watched_)
+        watched_->removeEventFilter(this);
+    watched_ = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool MessageOverlayLayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != watched_)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Back)
+            return false;
+        if (!key->isAutoRepeat())
+            platformBack();
+        return true;
+    }
+    case QEvent::KeyRelease:
+        return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::BackButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            platformBack();
+        return true;
+    case QEvent::MouseButtonRelease:
+        return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
+    default:
+        return false;
+    }
+}
+
+OverlayMessageBoard::OverlayMessageBoard()
+{
+    autoClose_.setSingleShot(true);
+    connect(&autoClose_, &QTimer::timeout, this, &OverlayMessageBoard::close);
+}
+
+OverlayMessageBoard* OverlayMessageBoard::instance()
+{
+    static OverlayMessageBoard* board = new OverlayMessageBoard;
+    return board;
+}
+
+OverlayMessageBoard* OverlayMessageBoard::create(QQmlEngine*, QJSEngine*)
+{
+    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
+    return instance();
+}
+
+bool OverlayMessageBoard::offer(const QString& id, const QString& body, int displaySeconds)
+{
+    if (shown_ || offered_.contains(id))
+        return false;
+    offered_.insert(id);
+    shown_ = true;
+    id_ = id;
+    body_ = body;
+    seconds_ = displaySeconds;
+    if (displaySeconds > 0)
+        autoClose_.start(displaySeconds * 1000);
+    emit changed();
+    return true;
+}
+
+void OverlayMessageBoard::close()
+{
+    if (!shown_)
+        return;
+    autoClose_.stop();
+    shown_ = false;
+    id_.clear();
+    body_.clear();
+    seconds_ = 0;
+    emit changed();
+}
+
+}  // namespace nuvaro
