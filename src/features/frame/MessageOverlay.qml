@@ -13,13 +13,15 @@ MessageOverlayLayer {
     property QtObject board: OverlayMessageBoard
     readonly property bool showing: overlay.board !== null && overlay.board.shown
     messageShown: overlay.showing
+    contentRoot: holder
     onCloseRequested: overlay.board.close()
     onShowingChanged: {
         if (overlay.showing) {
             if (card.item)
                 card.item.forceActiveFocus(Qt.OtherFocusReason)
         } else {
-            overlay.restoreFocus()
+            // Once the content takes the focus again.
+            Qt.callLater(overlay.restoreFocus)
         }
     }
 

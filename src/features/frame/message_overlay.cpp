@@ -21,8 +21,6 @@ void MessageOverlayLayer::setMessageShown(bool on)
 {
     if (shown_ == on)
         return;
-    if (on && window())
-        focusBefore_ = window()->activeFocusItem();
     shown_ = on;
     emit messageShownChanged();
 }
@@ -38,8 +36,7 @@ void MessageOverlayLayer::setNavigator(Navigator* navigator)
 void MessageOverlayLayer::restoreFocus()
 {
     QQuickItem* before = focusBefore_;
-    focusBefore_ = nullptr;
-    if (shown_ || !before || !before->window() || !before->isVisible() || !before->isEnabled())
+    if (!before || !before->window() || !before->isVisible() || !before->isEnabled())
         return;
     before->forceActiveFocus(Qt::OtherFocusReason);
 }
@@ -69,8 +66,15 @@ void MessageOverlayLayer::watch(QQuickWindow* window)
     if (watched_)
         watched_->removeEventFilter(this);
     watched_ = window;
-    if (window)
-        window->installEventFilter(this);
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    // Where the focus was last in the content: it goes back there when a message has closed.
+    connect(window, &QQuickWindow::activeFocusItemChanged, this, [this]() {
+        QQuickItem* item = watched_ ? watched_->activeFocusItem() : nullptr;
+        if (!shown_ && item && contentRoot_ && contentRoot_->isAncestorOf(item))
+            focusBefore_ = item;
+    });
 }
 
 bool MessageOverlayLayer::eventFilter(QObject* watched, QEvent* event)

@@ -26,6 +26,8 @@ class MessageOverlayLayer : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(bool messageShown READ messageShown WRITE setMessageShown NOTIFY messageShownChanged)
     Q_PROPERTY(nuvaro::Navigator* navigator READ navigator WRITE setNavigator NOTIFY navigatorChanged)
+    // The item that holds the content (everything but the card).
+    Q_PROPERTY(QQuickItem* contentRoot READ contentRoot WRITE setContentRoot NOTIFY contentRootChanged)
     Q_MOC_INCLUDE("features/ui/navigator.h")
 public:
     explicit MessageOverlayLayer(QQuickItem* parent = nullptr);
@@ -35,6 +37,12 @@ public:
     void setMessageShown(bool on);
     Navigator* navigator() const { return navigator_; }
     void setNavigator(Navigator* navigator);
+    QQuickItem* contentRoot() const { return contentRoot_; }
+    void setContentRoot(QQuickItem* item)
+    {
+        contentRoot_ = item;
+        emit contentRootChanged();
+    }
 
     // The platform's Back request: true when it was handled (always, here).
     Q_INVOKABLE bool platformBack();
@@ -45,6 +53,7 @@ public:
 signals:
     void messageShownChanged();
     void navigatorChanged();
+    void contentRootChanged();
     // The platform Back while a message is shown: close it.
     void closeRequested();
 
@@ -59,6 +68,7 @@ private:
     QPointer<Navigator> navigator_;
     QPointer<QQuickWindow> watched_;
     QPointer<QQuickItem> focusBefore_;
+    QPointer<QQuickItem> contentRoot_;
     bool backPressed_ = false;
 };
 

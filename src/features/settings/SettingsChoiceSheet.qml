@@ -16,6 +16,8 @@ SheetFrame {
     // The option that has the focus, or -1.
     property int focusedIndex: -1
     maximumWidth: 560
+    // The current option, if any, has the first focus.
+    focus: true
     height: Math.min(flick.contentHeight + 28 + 20, (parent ? parent.height : 720) * 9 / 16)
 
     function pick(index) {

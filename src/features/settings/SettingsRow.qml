@@ -51,8 +51,8 @@ FocusScope {
                 return
             var target = row.firstFocusable(trailingLoader.item)
             if (target) {
-                target.forceActiveFocus(Qt.TabFocusReason)
                 event.accepted = true
+                target.forceActiveFocus(Qt.TabFocusReason)
             }
         }
     }

@@ -50,15 +50,29 @@ QQuickItem* SettingsRowsPane::findInDirection(QQuickItem* from, Direction direct
     QList<QQuickItem*> items;
     if (scope)
         collectFocusables(scope, items);
+    const QRectF current = sceneRect(from);
     QList<SettingsFocusCandidate> candidates;
+    QList<QQuickItem*> others;
     for (QQuickItem* item : items) {
         if (item == from)
             continue;
         candidates.append({sceneRect(item), isAncestorOf(item)});
+        others.append(item);
     }
-    if (settingsLeftNeighbourExists(sceneRect(from), candidates)) {
-        if (QQuickItem* target = FocusTraversalGroup::findInDirection(from, back))
-            return target;
+    if (settingsLeftNeighbourExists(current, candidates)) {
+        // The usual directional choice among the controls that lie to the left; a row that
+        // encloses the focused button is not one of them.
+        QList<QRectF> rects;
+        QList<QQuickItem*> left;
+        for (int i = 0; i < candidates.size(); ++i) {
+            if (settingsLeftNeighbourExists(current, {candidates[i]})) {
+                rects.append(candidates[i].rect);
+                left.append(others[i]);
+            }
+        }
+        const int best = nearestRect(current, rects, Left);
+        if (best >= 0)
+            return left[best];
     }
     emit backRequested();
     return backTarget_ ? backTarget_.data() : from;
