@@ -55,14 +55,16 @@ FocusScope {
                 spacing: 3
                 Repeater {
                     id: pills
-                    model: scaffold.categories
+                    // By count, so that new texts for the same categories keep the entries (and
+                    // the focus on one of them).
+                    model: scaffold.categories.length
                     SettingsCategoryPill {
                         required property int index
-                        required property var modelData
+                        readonly property var spec: scaffold.categories[index]
                         objectName: "settings.category." + index
                         width: pillColumn.width
-                        iconName: modelData.icon
-                        title: modelData.title
+                        iconName: spec ? spec.icon : ""
+                        title: spec ? spec.title : ""
                         selected: index === scaffold.selected
                         focus: index === 0
                         onSelect: scaffold.selected = index
