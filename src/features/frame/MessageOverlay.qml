@@ -15,6 +15,7 @@ MessageOverlayLayer {
     messageShown: overlay.showing
     contentRoot: holder
     onCloseRequested: overlay.board.close()
+    onFocusEscaped: if (card.item) card.item.forceActiveFocus(Qt.OtherFocusReason)
     onShowingChanged: {
         if (overlay.showing) {
             if (card.item)

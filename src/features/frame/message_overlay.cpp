@@ -72,8 +72,12 @@ void MessageOverlayLayer::watch(QQuickWindow* window)
     // Where the focus was last in the content: it goes back there when a message has closed.
     connect(window, &QQuickWindow::activeFocusItemChanged, this, [this]() {
         QQuickItem* item = watched_ ? watched_->activeFocusItem() : nullptr;
-        if (!shown_ && item && contentRoot_ && contentRoot_->isAncestorOf(item))
+        if (!item || !contentRoot_ || !contentRoot_->isAncestorOf(item))
+            return;
+        if (!shown_)
             focusBefore_ = item;
+        else  // a page took the focus while the card shows: it goes back into the card
+            QMetaObject::invokeMethod(this, &MessageOverlayLayer::focusEscaped, Qt::QueuedConnection);
     });
 }
 

@@ -56,6 +56,8 @@ signals:
     void contentRootChanged();
     // The platform Back while a message is shown: close it.
     void closeRequested();
+    // Something in the content took the focus while a message is shown.
+    void focusEscaped();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
