@@ -23,6 +23,7 @@ void SettingsRowsPane::setBackTarget(QQuickItem* item)
 
 bool SettingsRowsPane::enterRows()
 {
+    polishBelow(this);
     const QList<QQuickItem*> items = focusables();
     if (items.isEmpty())
         return false;
