@@ -6,6 +6,7 @@
 #include "tst_ui_kit_scene.h"
 
 #include "appearance/app_palette.h"
+#include "appearance/player_preferences.h"
 #include "appearance/theme.h"
 #include "data/library_store.h"
 #include "data/playlist_importer.h"
@@ -15,6 +16,7 @@
 #include "features/frame/message_overlay.h"
 #include "features/settings/settings_controller.h"
 #include "features/shell/shell_state.h"
+#include "features/ui/focus_traversal.h"
 #include "features/ui/motion.h"
 #include "l10n/app_localizations.h"
 #include "platform/platform_registry.h"
@@ -159,6 +161,7 @@ private slots:
     void removingAPlaylistAsksFirst();
     void failedRefreshShowsTheMessage();
     void failingStoreKeepsTheOldRegion();
+    void switchRowIsOneStop();
     void linkThatCannotOpenShowsTheAddress();
     void palettePickerChangesThePalette();
     void grabsOfEveryCategory_data();
@@ -332,6 +335,47 @@ void TestUiSettings::failingStoreKeepsTheOldRegion()
         return value && value->property("text").toString() == "Sverige";
     }));
     QCOMPARE(preference(lib.f, "contentRegion"), QString());
+}
+
+void TestUiSettings::switchRowIsOneStop()
+{
+    TwoPlaylists lib;
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.openSettings());
+    QVERIFY(app.focusIs("settings.category.0"));
+    app.key(Qt::Key_Down, 3);
+    QVERIFY(waitUntil([&] { return app.item("settings.list.3") != nullptr; }));
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("settings.row.controls-timeout"));
+    app.key(Qt::Key_Down, 3);
+    QCOMPARE(app.focused(), QString("settings.row.switch-clock"));
+    const bool before = app.state()->playerPreferences().clock;
+    // The switch itself is no focus stop of its own.
+    QQuickItem* indicator = FocusRegistry::find(app.row("switch-clock")->parentItem(), "settingsSwitch");
+    QVERIFY(indicator);
+    QVERIFY(!FocusTraversalGroup::isFocusable(indicator));
+    for (QQuickItem* p = indicator; p && p != app.row("switch-clock"); p = p->parentItem())
+        QVERIFY(!FocusTraversalGroup::isFocusable(p));
+    app.key(Qt::Key_Return);
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.state()->playerPreferences().clock != before; }));
+    QTest::qWait(100);
+    QCOMPARE(app.state()->playerPreferences().clock, !before);
+    QVERIFY(waitUntil([&] { return indicator->property("on").toBool() == !before; }));
+    // Down and Up step between the neighbouring rows, past nothing in between.
+    app.key(Qt::Key_Down);
+    QCOMPARE(app.focused(), QString("settings.row.subtitle-size"));
+    app.key(Qt::Key_Up);
+    QCOMPARE(app.focused(), QString("settings.row.switch-clock"));
+    // Stored: a new shell reads the flipped state.
+    QCOMPARE(runTask(PlayerPreferences::load(lib.f.store())).clock, !before);
+    // A click on the switch is a click on the row: one more flip, back to the start.
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, indicator->mapToScene({indicator->width() / 2, indicator->height() / 2}).toPoint());
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.state()->playerPreferences().clock == before; }));
+    QTest::qWait(100);
+    QCOMPARE(app.state()->playerPreferences().clock, before);
+    QCOMPARE(runTask(PlayerPreferences::load(lib.f.store())).clock, before);
 }
 
 void TestUiSettings::linkThatCannotOpenShowsTheAddress()
