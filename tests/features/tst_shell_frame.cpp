@@ -3,6 +3,7 @@
 // second Back switched on here, as on a television platform, and off, as on every desktop).
 
 #include "features/frame/shell_frame.h"
+#include "l10n/app_localizations.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@ private slots:
     void secondBackWithinTwoSecondsExits();
     void handledBackCancelsTheExitTimer();
     void guardOffLetsTheRouteGo();
+    void buttonTooltipsInEveryLanguage();
 };
 
 void TestShellFrame::slideGeometry_data()
@@ -132,6 +134,18 @@ void TestShellFrame::guardOffLetsTheRouteGo()
     guard.setGuard(false);
     QVERIFY(guard.popRequested());
     QCOMPARE(asked, 0);
+}
+
+void TestShellFrame::buttonTooltipsInEveryLanguage()
+{
+    // Each language the program offers has tooltips of its own (only English reads as English).
+    for (const QString& code : AppLocalizations::supportedLocales()) {
+        const bool english = code.startsWith(QLatin1String("en"));
+        QCOMPARE(FrameTexts::back(code) == QLatin1String("Back"), english);
+        QCOMPARE(FrameTexts::openNavigationMenu(code) == QLatin1String("Open navigation menu"), english);
+    }
+    QCOMPARE(FrameTexts::back("de_AT"), QString::fromUtf8("Zurück"));
+    QCOMPARE(FrameTexts::back("xx"), QString("Back"));
 }
 
 QTEST_MAIN(TestShellFrame)

@@ -1,5 +1,6 @@
 import QtQuick
 import Nuvaro
+import Nuvaro.L10n
 
 // What brings a folded menu back, over the page area: a 28 px strip along the start edge, where
 // a drag that ends moving towards the page unfolds the menu (it only watches, the content below
@@ -45,7 +46,7 @@ Item {
             TonalIconButton {
                 objectName: "live-show-menus"
                 iconName: "menu"
-                text: "Open navigation menu"
+                text: FrameTexts.openNavigationMenu(L10n.language)
                 onClicked: menuReturn.shellState.showPrimaryMenu()
             }
         }
@@ -59,7 +60,7 @@ Item {
             TonalIconButton {
                 objectName: "menu-back"
                 iconName: menuReturn.mirrored ? "arrow_forward" : "arrow_back"
-                text: "Back"
+                text: FrameTexts.back(L10n.language)
                 onClicked: menuReturn.shellState.showPrimaryMenu()
             }
         }

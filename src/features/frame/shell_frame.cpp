@@ -33,6 +33,50 @@ QVariantMap MenuSlide::geometry(qreal v, qreal menuWidth, qreal parallax, bool h
             {QStringLiteral("panelShift"), g.panelShift}};
 }
 
+namespace {
+
+struct ToolkitText {
+    const char* language;
+    const char* openNavigationMenu;
+    const char* back;
+};
+
+constexpr ToolkitText kToolkitTexts[] = {
+    {"en", "Open navigation menu", "Back"},
+    {"ar", "فتح قائمة التنقل", "رجوع"},
+    {"da", "Åbn navigationsmenuen", "Tilbage"},
+    {"de", "Navigationsmenü öffnen", "Zurück"},
+    {"es", "Abrir el menú de navegación", "Atrás"},
+    {"fi", "Avaa navigointivalikko", "Takaisin"},
+    {"fr", "Ouvrir le menu de navigation", "Retour"},
+    {"is", "Opna yfirlitsvalmynd", "Til baka"},
+    {"it", "Apri il menu di navigazione", "Indietro"},
+    {"nb", "Åpne navigasjonsmenyen", "Tilbake"},
+    {"pl", "Otwórz menu nawigacyjne", "Wstecz"},
+    {"sv", "Öppna navigeringsmenyn", "Tillbaka"},
+    {"zh", "打开导航菜单", "返回"},
+};
+
+const ToolkitText& toolkitText(const QString& language)
+{
+    // "pt_BR" and "pt-BR" are looked up as "pt".
+    const QString code = language.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower();
+    for (const ToolkitText& t : kToolkitTexts) {
+        if (code == QLatin1String(t.language))
+            return t;
+    }
+    return kToolkitTexts[0];
+}
+
+}  // namespace
+
+QString FrameTexts::openNavigationMenu(const QString& language)
+{
+    return QString::fromUtf8(toolkitText(language).openNavigationMenu);
+}
+
+QString FrameTexts::back(const QString& language) { return QString::fromUtf8(toolkitText(language).back); }
+
 BackExitGuard::BackExitGuard(QObject* parent) : QObject(parent)
 {
     exitTimer_.setSingleShot(true);

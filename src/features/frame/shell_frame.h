@@ -35,6 +35,18 @@ public:
     Q_INVOKABLE static QVariantMap geometry(qreal v, qreal menuWidth, qreal parallax, bool hidden, bool animating);
 };
 
+// The tooltips of the frame's own buttons, which come with the toolkit's controls rather than
+// with the program's texts: by language code, English for a code without them.
+class FrameTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QString openNavigationMenu(const QString& language);
+    Q_INVOKABLE static QString back(const QString& language);
+};
+
 // Takes a Back that nothing below handled. Each Back step first asks the handler; with exit on
 // a second Back switched on, an unhandled Back shows the message for 2 s and a second one within
 // those 2 s asks to close the program. Switched off (every desktop), nothing further happens:
