@@ -125,7 +125,9 @@ FocusScope {
             contentHeight: body.height + 8 + 40
             boundsBehavior: Flickable.StopAtBounds
             enabled: !list.leaving
-            opacity: list.leaving || list.appearing ? 0 : 1
+            // A new list fades in from a trace of itself, so that the first frame after the
+            // change already draws its rows.
+            opacity: list.leaving ? 0 : list.appearing ? 0.08 : 1
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: Motion.ms(160) } }
             Component.onCompleted: list.appearing = false
