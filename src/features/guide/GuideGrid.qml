@@ -21,6 +21,23 @@ Flickable {
         rowsView.positionViewAtBeginning()
     }
 
+    // Up and Down from a block: the block nearest to its middle in the next row above or below
+    // that has programmes; rows still loading hold the focus where it is. False when there is
+    // no such row (the key then leaves the grid).
+    function stepRow(row, middle, step) {
+        for (var t = row + step, n = 0; t >= 0 && t < rowsView.count && n < 64; t += step, ++n) {
+            rowsView.positionViewAtIndex(t, ListView.Contain)
+            var target = rowsView.itemAtIndex(t)
+            if (!target)
+                return true
+            if (target.status === GuideRowsModel.Pending)
+                return true
+            if (target.focusNearest(middle))
+                return true
+        }
+        return false
+    }
+
     // Horizontal wheel movement (a tilted wheel, a touchpad, or Shift with the wheel) scrolls
     // the grid sideways; vertical movement stays with the rows.
     WheelHandler {
@@ -105,11 +122,15 @@ Flickable {
             delegate: GuideRow {
                 width: 888
                 guide: grid.guide
+                onStepRequested: function(row, middle, step, event) {
+                    event.accepted = grid.stepRow(row, middle, step)
+                }
                 onBlockFocused: function(row, blockX, blockWidth) {
                     rowsView.positionViewAtIndex(row, ListView.Contain)
                     var left = 168 + blockX
-                    if (left < grid.contentX)
-                        grid.contentX = Math.max(0, left)
+                    // The names stay in view while the block leaves room for them.
+                    if (left < grid.contentX + 169)
+                        grid.contentX = Math.max(0, left - 169)
                     else if (left + blockWidth > grid.contentX + grid.width)
                         grid.contentX = Math.min(Math.max(0, grid.contentWidth - grid.width),
                                                  left + blockWidth - grid.width)

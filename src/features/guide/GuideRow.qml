@@ -14,6 +14,33 @@ Item {
     required property bool hasProgrammes
     required property GuidePageState guide
     signal blockFocused(int row, real blockX, real blockWidth)
+    signal stepRequested(int row, real middle, int step, var event)
+
+    function focusSibling(at, step) {
+        var b = blockRepeater.itemAt(at + step)
+        if (b)
+            b.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // Focuses the block whose middle lies nearest to `middle` (axis pixels); false when the row
+    // has no block.
+    function focusNearest(middle) {
+        var best = null
+        var bestDistance = 0
+        for (var i = 0; i < blockRepeater.count; ++i) {
+            var b = blockRepeater.itemAt(i)
+            if (!b)
+                continue
+            var d = Math.abs(b.x + b.width / 2 - middle)
+            if (!best || d < bestDistance) {
+                best = b
+                bestDistance = d
+            }
+        }
+        if (best)
+            best.forceActiveFocus(Qt.TabFocusReason)
+        return best !== null
+    }
     objectName: "guide.row." + index
     height: 86
 
@@ -82,9 +109,11 @@ Item {
                 textFormat: Text.PlainText
             }
             Repeater {
+                id: blockRepeater
                 model: row.status === GuideRowsModel.Ready ? row.blocks : []
                 GuideBlock {
                     required property var modelData
+                    required property int index
                     objectName: "guide.block." + row.index + "." + modelData.index
                     x: modelData.x
                     y: 5
@@ -94,6 +123,11 @@ Item {
                     times: modelData.times
                     onClicked: row.guide.openDetails(row.index, modelData.index)
                     onActiveFocusChanged: if (activeFocus) row.blockFocused(row.index, modelData.x, modelData.width)
+                    Keys.onUpPressed: function(event) { row.stepRequested(row.index, x + width / 2, -1, event) }
+                    // Sideways the focus stays in the row; at its ends it stays where it is.
+                    Keys.onLeftPressed: row.focusSibling(index, -1)
+                    Keys.onRightPressed: row.focusSibling(index, 1)
+                    Keys.onDownPressed: function(event) { row.stepRequested(row.index, x + width / 2, 1, event) }
                 }
             }
         }

@@ -100,6 +100,9 @@ void GuidePageState::setStoreObject(QObject* store)
     store_ = library;
     epg_.reset();
     emit storeChanged();
+    // A page made before its store was handed to it sets itself up now.
+    if (startAsked_)
+        start();
 }
 
 void GuidePageState::setView(QQuickItem* view)
@@ -227,7 +230,8 @@ bool GuidePageState::stale(std::optional<qint64> lastImportMs, qint64 nowMs)
 
 void GuidePageState::start()
 {
-    if (started_ || disposed_)
+    startAsked_ = true;
+    if (started_ || disposed_ || !store_)
         return;
     started_ = true;
     start_ = roundedNow(nowMs());

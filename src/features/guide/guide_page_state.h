@@ -144,7 +144,8 @@ public:
     // Whether the update on opening runs for the last import time.
     static bool stale(std::optional<qint64> lastImportMs, qint64 nowMs);
 
-    // Set-up: the window at the current half hour, a reload, then the update on opening.
+    // Set-up: the window at the current half hour, a reload, then the update on opening. Runs
+    // once, as soon as the page has its store.
     Q_INVOKABLE void start();
     // The page goes: later results are dropped.
     Q_INVOKABLE void dispose();
@@ -225,6 +226,7 @@ private:
     bool loading_ = true;
     bool busy_ = false;
     bool error_ = false;
+    bool startAsked_ = false;
     bool started_ = false;
     bool disposed_ = false;
 
