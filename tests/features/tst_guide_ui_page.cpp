@@ -7,6 +7,8 @@
 #include "appearance/theme.h"
 #include "data/library_store.h"
 #include "data/picked_copy.h"
+#include "features/app/app_main.h"
+#include "features/shell/shell_state.h"
 #include "features/guide/guide_page_state.h"
 #include "features/player/player_page_controller.h"
 #include "features/ui/navigator.h"
@@ -549,6 +551,42 @@ private slots:
         QVERIFY(waitUntil([this] { return !state()->loading(); }));
         QCOMPARE(state()->windowStart(), GuidePageState::roundedNow(QDateTime::currentMSecsSinceEpoch()));
         QCOMPARE(text("guide.date"), state()->dateText());
+    }
+
+    // The shell's guide page holds the grid over the shell's own library store, and only while
+    // it is the current page; the menu has no entry for it.
+    void shellGuidePage()
+    {
+        fillGrid(3, windowStartNow());
+        QQuickView view;
+        view.resize(1280, 720);
+        StartOptions options;
+        options.store.keychain = &fixture_->keychain();
+        runTask(startApplication(&view, options));
+        view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QQuickItem* shell = nullptr;
+        QVERIFY(waitUntil([&] { return (shell = FocusRegistry::find(&view, QStringLiteral("shell.library"))) != nullptr; }));
+        auto* shellState = shell->property("shellState").value<ShellState*>();
+        QVERIFY(shellState);
+        QVERIFY(!shellState->menuPages().contains(ShellState::Guide));
+        QVERIFY(!FocusRegistry::find(&view, QStringLiteral("guide.page")));
+
+        shellState->navigate(ShellState::Guide);
+        QQuickItem* page = nullptr;
+        QVERIFY(waitUntil([&] { return (page = FocusRegistry::find(&view, QStringLiteral("guide.page"))) != nullptr; }));
+        auto* guide = page->findChild<GuidePageState*>(QStringLiteral("guide.state"));
+        QVERIFY(guide);
+        QCOMPARE(guide->store(), shellState->store());
+        QVERIFY(waitUntil([&] { return !guide->loading() && !guide->busy(); }));
+        QCOMPARE(guide->channelCount(), 3);
+        QCOMPARE(guide->body(), GuidePageState::Grid);
+        QVERIFY(waitUntil([&] { return FocusRegistry::find(&view, QStringLiteral("guide.block.2.0")) != nullptr; }));
+
+        shellState->navigate(ShellState::Favorites);
+        QVERIFY(waitUntil([&] { return !FocusRegistry::find(&view, QStringLiteral("guide.page")); }));
+        shellState->dispose();
+        QVERIFY(waitUntil([&] { return shellState->runningTasks() == 0 && shellState->store()->activeReaders() == 0; }));
     }
 
     // Window grabs of the grid and of the details dialog in two palettes.
