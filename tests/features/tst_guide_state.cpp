@@ -4,12 +4,14 @@
 
 #include "base/clock.h"
 #include "data/epg_store.h"
+#include "features/guide/guide_actions.h"
 #include "features/guide/guide_page_state.h"
 #include "support/http_test_server.h"
 #include "support/library_fixtures.h"
 #include "support/test_env.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QtTest>
 
 using namespace nuvaro;
@@ -74,6 +76,41 @@ QList<LibraryChannel> numberedChannels(int n)
     }
     return out;
 }
+
+// Every message logged while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&mutex_);
+        return lines_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (LogCapture* self = current_) {
+            QMutexLocker lock(&self->mutex_);
+            self->lines_ << text;
+            if (self->previous_)
+                self->previous_(type, context, text);
+        }
+    }
+    static inline LogCapture* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    mutable QMutex mutex_;
+    QStringList lines_;
+};
 
 }  // namespace
 
@@ -420,6 +457,40 @@ private slots:
         QVERIFY(!state.busy());
         // A failed download shows the guide error.
         QCOMPARE(state.error(), updates);
+    }
+
+    // A failed guide update and a failed archive lookup of an Xtream-Codes account log nothing
+    // of its addresses, whose paths and queries carry the account.
+    void failuresKeepAddressesOut()
+    {
+        HttpTestServer server;
+        server.route("/xmltv.php", HttpTestResponse::withStatus(500));
+        server.route("/player_api.php", HttpTestResponse::withStatus(500));
+        Source account;
+        account.id = QStringLiteral("acc");
+        account.name = QStringLiteral("Account");
+        account.config = Json{{"type", "xtream"}, {"server", server.url("/").toString().toStdString()},
+                              {"username", "viewer7"}, {"password", "pw-9f3k"}};
+        LibraryChannel live = makeChannel(QStringLiteral("ch"), QStringLiteral("Archive One"), QStringLiteral("News"),
+                                          QStringLiteral("live"), QStringLiteral("acc"));
+        live.url = server.url(QStringLiteral("/live/viewer7/pw-9f3k/12345.ts")).toString();
+        live.ref = QStringLiteral("catchup:{\"d\":7}");
+        fixture_->insert(account, {live});
+        GuidePageState& state = makeState();
+
+        LogCapture log;
+        runTask(state.autoUpdate());
+        QCOMPARE(server.requestCount("/xmltv.php"), 1);
+        QVERIFY(state.error());
+        QVERIFY(!state.busy());
+        const qint64 start = clock_->nowMs() - kHour;
+        runTask(guide_actions::archiveEntry(live, account, QDateTime::fromMSecsSinceEpoch(start, Qt::UTC),
+                                            QDateTime::fromMSecsSinceEpoch(start + kHour, Qt::UTC),
+                                            QStringLiteral("Show"), clock_));
+        QCOMPARE(server.requestCount("/player_api.php"), 1);
+        for (const QString& line : log.lines())
+            for (const char* secret : {"viewer7", "pw-9f3k", "xmltv.php", "player_api"})
+                QVERIFY2(!line.contains(QLatin1String(secret)), qPrintable(line));
     }
 };
 
