@@ -205,6 +205,25 @@ private:
         fixture_->insert(makeSource(QStringLiteral("src")), channels);
         importGuide(shows);
     }
+    // Visible text items whose text holds markup, and how many of them do not show it as written.
+    std::pair<int, int> markupTexts() const
+    {
+        int seen = 0;
+        int rich = 0;
+        QList<QQuickItem*> pending{scene_->view.contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* i = pending.takeLast();
+            pending += i->childItems();
+            if (!i->isVisible() || !(i->inherits("QQuickText") || i->inherits("QQuickTextEdit")))
+                continue;
+            if (!i->property("text").toString().contains(QLatin1Char('<')))
+                continue;
+            ++seen;
+            if (i->property("textFormat").toInt() != int(Qt::PlainText))
+                ++rich;
+        }
+        return {seen, rich};
+    }
     static qint64 windowStartNow() { return GuidePageState::roundedNow(QDateTime::currentMSecsSinceEpoch()); }
 
     void wheel(QQuickItem* over, QPoint angle, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -391,6 +410,10 @@ private slots:
         QCOMPARE(description->property("text").toString(), QStringLiteral("Talk of the <i>day</i> & more"));
         QCOMPARE(description->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(text("guide.details.category"), QStringLiteral("Talk & news"));
+        // The block's title, the dialog's title and the description: all as written.
+        const auto [seen, rich] = markupTexts();
+        QVERIFY2(seen >= 3, qPrintable(QString::number(seen)));
+        QCOMPARE(rich, 0);
         QVERIFY(text("guide.details.when").contains(QStringLiteral(" · ")));
         QVERIFY(item("catchup-play"));
         QCOMPARE(text("catchup-play"), QStringLiteral("Play from the start"));
