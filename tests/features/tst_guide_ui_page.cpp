@@ -555,6 +555,48 @@ private slots:
         QCOMPARE(state()->body(), GuidePageState::Empty);
     }
 
+    // By keys alone: from the header along its buttons, down through the filter fields into
+    // the grid, Enter on a block opens its details and Escape closes them again.
+    void keyboardWalk()
+    {
+        fillGrid(4, windowStartNow());
+        show();
+        settle();
+        QVERIFY(waitUntil([this] { return item("guide.block.0.0") != nullptr; }));
+        QVERIFY(waitUntil([this] { return scene_->focused() == QStringLiteral("guide.import"); }));
+        QStringList seen;
+        for (int i = 0; i < 4; ++i) {
+            scene_->key(Qt::Key_Right);
+            seen << scene_->focused();
+        }
+        QCOMPARE(seen, (QStringList{"guide.update", "guide.previous", "guide.now", "guide.next"}));
+        const qint64 start = state()->windowStart();
+        scene_->key(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return state()->windowStart() == start + 3 * kHour && !state()->loading(); }));
+        scene_->key(Qt::Key_Left);
+        scene_->key(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return state()->windowStart() == start && !state()->loading(); }));
+        QVERIFY(waitUntil([this] { return item("guide.block.0.0") != nullptr; }));
+
+        scene_->key(Qt::Key_Down);
+        QVERIFY2(scene_->focused().endsWith(QStringLiteral("Filter")), qPrintable(scene_->focused()));
+        scene_->key(Qt::Key_Down);
+        QVERIFY2(scene_->focused().startsWith(QStringLiteral("guide.block.0.")), qPrintable(scene_->focused()));
+        scene_->key(Qt::Key_Down);
+        QVERIFY2(scene_->focused().startsWith(QStringLiteral("guide.block.1.")), qPrintable(scene_->focused()));
+        const QString block = scene_->focused();
+        scene_->key(Qt::Key_Return);
+        QVERIFY(waitUntil([this] { return item("guide.details") != nullptr; }));
+        QCOMPARE(item("guide.details")->property("title").toString(), item(block)->property("title").toString());
+        scene_->key(Qt::Key_Escape);
+        QVERIFY(waitUntil([this] { return !item("guide.details"); }));
+        QVERIFY(waitUntil([&] { return scene_->focused() == block; }));
+        // Up from the first row leaves the grid for the filters.
+        scene_->key(Qt::Key_Up);
+        scene_->key(Qt::Key_Up);
+        QVERIFY2(scene_->focused().endsWith(QStringLiteral("Filter")), qPrintable(scene_->focused()));
+    }
+
     // The header's arrows and Now move the window and its labels.
     void headerMovesTheWindow()
     {
