@@ -360,6 +360,63 @@ private slots:
         QVERIFY(!state.error());
     }
 
+    // A failed count read shows the error and keeps the counts and the grid; a failed page shows
+    // the error in its rows; a failed details read shows the error and no dialog. The next
+    // reload asks again.
+    void failures()
+    {
+        fixture_->insert(makeSource(QStringLiteral("src")), numberedChannels(3));
+        storeProgrammes(fixture_->store(), {{"g1", localMs(15, 0), localMs(16, 0), "News"}});
+        GuidePageState& state = makeState();
+        reloadAndWait(state);
+        QCOMPARE(state.channelCount(), 3);
+        QVERIFY(!state.error());
+        fixture_->scalar(QStringLiteral("ALTER TABLE epg_programmes RENAME TO hidden_programmes"));
+
+        QSignalSpy shown(&state, &GuidePageState::detailsShown);
+        EpgProgramme p;
+        p.channel = QStringLiteral("g1");
+        p.title = QStringLiteral("News");
+        p.start = localMs(15, 0);
+        p.stop = localMs(16, 0);
+        runTask(state.details(p, GuideChannel{QStringLiteral("c1"), QStringLiteral("Channel 0001"), {p}}));
+        QVERIFY(state.error());
+        QCOMPARE(shown.size(), 0);
+
+        reloadAndWait(state);
+        QVERIFY(state.error());
+        QCOMPARE(state.channelCount(), 3);
+        QCOMPARE(state.programmeCount(), 1);
+        QCOMPARE(state.body(), GuidePageState::Grid);
+        QCOMPARE(rowStatus(state, 0), int(GuideRowsModel::Failed));
+        QCOMPARE(rowStatus(state, 2), int(GuideRowsModel::Failed));
+
+        fixture_->scalar(QStringLiteral("ALTER TABLE hidden_programmes RENAME TO epg_programmes"));
+        reloadAndWait(state);
+        QVERIFY(!state.error());
+        QCOMPARE(rowStatus(state, 1), int(GuideRowsModel::Ready));
+        QCOMPARE(state.rowData(1, GuideRowsModel::BlocksRole).toList().size(), 1);
+    }
+
+    // A reload that a later one overtook drops its counts.
+    void supersededReload()
+    {
+        fixture_->insert(makeSource(QStringLiteral("src")), numberedChannels(3));
+        storeProgrammes(fixture_->store(), {{"g1", localMs(15, 0), localMs(16, 0), "News"}});
+        GuidePageState& state = makeState();
+        reloadAndWait(state);
+        QList<qint64> counts;
+        connect(&state, &GuidePageState::changed, this, [&] { counts << state.channelCount(); });
+        const int generation = state.generation();
+        state.submitFilters(QStringLiteral("Channel 0001"), QString());
+        state.submitFilters(QString(), QString());
+        QVERIFY(waitUntil([&] { return !state.loading(); }));
+        QTest::qWait(50);
+        QCOMPARE(state.generation(), generation + 2);
+        QVERIFY2(!counts.contains(1), qPrintable(QString::number(counts.size())));
+        QCOMPARE(state.channelCount(), 3);
+    }
+
     // The archive offer of a channel with seven catch-up days.
     void archiveOffer_data()
     {
