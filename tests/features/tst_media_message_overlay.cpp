@@ -78,8 +78,8 @@ private slots:
         QTRY_COMPARE(scene.focused(), QStringLiteral("player.playPause"));
         QCOMPARE(nav->depth(), 2);
 
-        OverlayMessageBoard* board = OverlayMessageBoard::instance();
-        QVERIFY(board->offer(QStringLiteral("m1"), QStringLiteral("Maintenance tonight")));
+        MessageBoard* board = &deviceMessageBoard();
+        QVERIFY(board->offer(DeviceMessage{QStringLiteral("m1"), QStringLiteral("Maintenance tonight"), 0}));
         QTRY_COMPARE(scene.focused(), QStringLiteral("message-close"));
         // The player's keys do nothing under the card: no pause, no seek, no full screen.
         // (Space and Enter belong to the focused Close button.)
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(nav->depth(), 2);
 
         // A platform Back closes the next message and does not close the player.
-        QVERIFY(board->offer(QStringLiteral("m2"), QStringLiteral("Second")));
+        QVERIFY(board->offer(DeviceMessage{QStringLiteral("m2"), QStringLiteral("Second"), 0}));
         QTRY_COMPARE(scene.focused(), QStringLiteral("message-close"));
         scene.sendKey(Qt::Key_Back);
         QTRY_VERIFY(!board->shown());

@@ -316,7 +316,7 @@ void TestUiBack::messageTakesThePlatformBackFirst()
     ShellState* s = app.state();
     QVERIFY(app.settled());
     QVERIFY(app.focusIs("shell.menu.4"));
-    QVERIFY(OverlayMessageBoard::instance()->offer("back-1", "Hello from the web panel"));
+    QVERIFY(deviceMessageBoard().offer(DeviceMessage{"back-1", "Hello from the web panel", 0}));
     QVERIFY(app.focusIs("message-close"));
     // Keys do not reach the menu below: no arrow moves the focus out of the card, F leaves the
     // window as it is.
@@ -328,17 +328,17 @@ void TestUiBack::messageTakesThePlatformBackFirst()
     // A click on the dark barrier keeps the message.
     QTest::mouseClick(&app.view, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::qWait(50);
-    QVERIFY(OverlayMessageBoard::instance()->shown());
+    QVERIFY(deviceMessageBoard().shown());
     // A platform Back closes the message and nothing else.
     app.key(Qt::Key_Back);
-    QVERIFY(waitUntil([&] { return !OverlayMessageBoard::instance()->shown(); }));
+    QVERIFY(waitUntil([&] { return !deviceMessageBoard().shown(); }));
     QVERIFY(app.focusIs("shell.menu.4"));
     QCOMPARE(s->currentPage(), int(ShellState::Favorites));
     // An id already shown is not shown again; a display time closes a message by itself.
-    QVERIFY(!OverlayMessageBoard::instance()->offer("back-1", "again"));
-    QVERIFY(OverlayMessageBoard::instance()->offer("back-2", "Short", 1));
+    QVERIFY(!deviceMessageBoard().offer(DeviceMessage{"back-1", "again", 0}));
+    QVERIFY(deviceMessageBoard().offer(DeviceMessage{"back-2", "Short", 1}));
     QVERIFY(app.focusIs("message-close"));
-    QVERIFY(waitUntil([&] { return !OverlayMessageBoard::instance()->shown(); }, 3000));
+    QVERIFY(waitUntil([&] { return !deviceMessageBoard().shown(); }, 3000));
     QVERIFY(app.focusIs("shell.menu.4"));
 }
 

@@ -459,11 +459,11 @@ void TestUiSettings::grabsOfEveryCategory()
     app.key(Qt::Key_Escape);
     QVERIFY(waitUntil([&] { return !app.item("settings.choice"); }));
     // The message card over the page.
-    QVERIFY(OverlayMessageBoard::instance()->offer("grab-" + palette + language, "The service will be down tonight from 02:00 to 03:00."));
+    QVERIFY(deviceMessageBoard().offer(DeviceMessage{"grab-" + palette + language, "The service will be down tonight from 02:00 to 03:00.", 0}));
     QVERIFY(app.focusIs("message-close"));
     QVERIFY(!app.grab(QString("message-%1-%2").arg(palette, language)).isEmpty());
     app.key(Qt::Key_Escape);
-    QVERIFY(waitUntil([&] { return !OverlayMessageBoard::instance()->shown(); }));
+    QVERIFY(waitUntil([&] { return !deviceMessageBoard().shown(); }));
     QVERIFY(app.focusIs("settings.row.choose-theme"));
 }
 

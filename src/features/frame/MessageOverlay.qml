@@ -10,7 +10,7 @@ MessageOverlayLayer {
     id: overlay
     objectName: "app.messageOverlay"
     default property alias content: holder.data
-    property QtObject board: OverlayMessageBoard
+    property QtObject board: DeviceMessageBoard
     readonly property bool showing: overlay.board !== null && overlay.board.shown
     messageShown: overlay.showing
     contentRoot: holder

@@ -110,49 +110,11 @@ bool MessageOverlayLayer::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-OverlayMessageBoard::OverlayMessageBoard()
+MessageBoard* DeviceMessageBoardForeign::create(QQmlEngine*, QJSEngine*)
 {
-    autoClose_.setSingleShot(true);
-    connect(&autoClose_, &QTimer::timeout, this, &OverlayMessageBoard::close);
-}
-
-OverlayMessageBoard* OverlayMessageBoard::instance()
-{
-    static OverlayMessageBoard* board = new OverlayMessageBoard;
+    MessageBoard* board = &deviceMessageBoard();
+    QJSEngine::setObjectOwnership(board, QJSEngine::CppOwnership);
     return board;
-}
-
-OverlayMessageBoard* OverlayMessageBoard::create(QQmlEngine*, QJSEngine*)
-{
-    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
-    return instance();
-}
-
-bool OverlayMessageBoard::offer(const QString& id, const QString& body, int displaySeconds)
-{
-    if (shown_ || offered_.contains(id))
-        return false;
-    offered_.insert(id);
-    shown_ = true;
-    id_ = id;
-    body_ = body;
-    seconds_ = displaySeconds;
-    if (displaySeconds > 0)
-        autoClose_.start(displaySeconds * 1000);
-    emit changed();
-    return true;
-}
-
-void OverlayMessageBoard::close()
-{
-    if (!shown_)
-        return;
-    autoClose_.stop();
-    shown_ = false;
-    id_.clear();
-    body_.clear();
-    seconds_ = 0;
-    emit changed();
 }
 
 }  // namespace nuvaro

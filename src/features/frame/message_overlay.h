@@ -7,15 +7,13 @@
 // sees it; otherwise it is the application's Back: the navigator's top route is asked to pop
 // (the shell's route answers with its Back chain).
 //
-// OverlayMessageBoard holds the one message shown over the program: the members the overlay reads
-// (shown, messageId, body, displaySeconds, close, changed) are those of the program's message
-// board, for which it stands in until the cloud link is part of the program.
+// The message shown is the one the program's message board holds (DeviceMessageBoard in QML).
+
+#include "cloud/message_board.h"
 
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QSet>
-#include <QTimer>
 
 namespace nuvaro {
 
@@ -74,39 +72,14 @@ private:
     bool backPressed_ = false;
 };
 
-class OverlayMessageBoard : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
+// The program's one message board (deviceMessageBoard()) as a QML singleton.
+struct DeviceMessageBoardForeign {
+    Q_GADGET
+    QML_FOREIGN(nuvaro::MessageBoard)
+    QML_NAMED_ELEMENT(DeviceMessageBoard)
     QML_SINGLETON
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString messageId READ messageId NOTIFY changed)
-    Q_PROPERTY(QString body READ body NOTIFY changed)
-    Q_PROPERTY(int displaySeconds READ displaySeconds NOTIFY changed)
 public:
-    static OverlayMessageBoard* instance();
-    static OverlayMessageBoard* create(QQmlEngine*, QJSEngine*);
-
-    bool shown() const { return shown_; }
-    QString messageId() const { return id_; }
-    QString body() const { return body_; }
-    int displaySeconds() const { return seconds_; }
-
-    // Shows the message unless one is shown or the id was offered before in this run; a display
-    // time above 0 closes it by itself after that many seconds. True when it is now shown.
-    bool offer(const QString& id, const QString& body, int displaySeconds = 0);
-    // Closes the shown message (nothing when none is).
-    Q_INVOKABLE void close();
-
-signals:
-    void changed();
-
-private:
-    OverlayMessageBoard();
-    bool shown_ = false;
-    QString id_, body_;
-    int seconds_ = 0;
-    QSet<QString> offered_;
-    QTimer autoClose_;
+    static MessageBoard* create(QQmlEngine*, QJSEngine*);
 };
 
 }  // namespace nuvaro
