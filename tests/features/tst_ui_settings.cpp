@@ -161,6 +161,8 @@ private slots:
     void removingAPlaylistAsksFirst();
     void failedRefreshShowsTheMessage();
     void failingStoreKeepsTheOldRegion();
+    void failingStoreKeepsWhatWasStored_data();
+    void failingStoreKeepsWhatWasStored();
     void switchRowIsOneStop();
     void linkThatCannotOpenShowsTheAddress();
     void palettePickerChangesThePalette();
@@ -335,6 +337,79 @@ void TestUiSettings::failingStoreKeepsTheOldRegion()
         return value && value->property("text").toString() == "Sverige";
     }));
     QCOMPARE(preference(lib.f, "contentRegion"), QString());
+}
+
+void TestUiSettings::failingStoreKeepsWhatWasStored_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("refusal");
+    const QString preferences = "CREATE TRIGGER refuse_%1 BEFORE %1 ON preferences WHEN NEW.key = 'refresh.interval' "
+                                "OR NEW.key LIKE 'player.%' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    QTest::newRow("refresh interval") << "interval" << preferences;
+    QTest::newRow("player preference") << "switch" << preferences;
+    QTest::newRow("removal") << "remove" << "CREATE TRIGGER refuse_%1 BEFORE DELETE ON sources BEGIN SELECT RAISE(ABORT, 'refused'); END";
+}
+
+void TestUiSettings::failingStoreKeepsWhatWasStored()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, refusal);
+    TwoPlaylists lib;
+    lib.f.store().database().runBlocking([&](SqlConnection& c) {
+        c.exec(refusal.arg("INSERT").toStdString());
+        if (refusal.contains("preferences"))
+            c.exec(refusal.arg("UPDATE").toStdString());
+        return 0;
+    });
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.openSettings());
+    QVERIFY(app.focusIs("settings.category.0"));
+    const auto rowValue = [&](const QString& row) {
+        QQuickItem* value = app.row(row) ? FocusRegistry::find(app.row(row)->parentItem(), "settingsRow.value") : nullptr;
+        return value ? value->property("text").toString() : QString();
+    };
+    const bool clockBefore = app.state()->playerPreferences().clock;
+    if (what == "interval") {
+        app.key(Qt::Key_Down);
+        app.key(Qt::Key_Right);
+        app.key(Qt::Key_Down, 3);
+        QCOMPARE(app.focused(), QString("settings.row.choose-refresh-interval"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.focusIs("settings.choice.2"));
+        app.key(Qt::Key_Down);
+        app.key(Qt::Key_Return);  // every 12 hours
+    } else if (what == "switch") {
+        app.key(Qt::Key_Down, 3);
+        app.key(Qt::Key_Right);
+        app.key(Qt::Key_Down, 3);
+        QCOMPARE(app.focused(), QString("settings.row.switch-clock"));
+        app.key(Qt::Key_Return);
+    } else {
+        app.key(Qt::Key_Down);
+        app.key(Qt::Key_Right);
+        app.key(Qt::Key_Right, 2);
+        QCOMPARE(app.focused(), QString("settings.remove.first"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.focusIs("shell.confirm.cancel"));
+        app.key(Qt::Key_Right);
+        app.key(Qt::Key_Return);
+    }
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.state()->lastMessage() == lookupAppLocalizations(u"en")->storageError(); }));
+    // What shows is what is stored.
+    QCOMPARE(app.state()->refreshInterval(), RefreshInterval::every6h);
+    QCOMPARE(preference(lib.f, "refresh.interval"), QString());
+    QCOMPARE(app.state()->playerPreferences().clock, clockBefore);
+    QCOMPARE(runTask(PlayerPreferences::load(lib.f.store())).clock, clockBefore);
+    QCOMPARE(runTask(lib.f.store().sources()).size(), 2);
+    QVERIFY(app.row("source:first") || what != "remove");
+    if (what == "interval")
+        QVERIFY(waitUntil([&] { return rowValue("choose-refresh-interval") == "Every 6 hours"; }));
+    if (what == "switch") {
+        QQuickItem* indicator = FocusRegistry::find(app.row("switch-clock")->parentItem(), "settingsSwitch");
+        QVERIFY(indicator);
+        QCOMPARE(indicator->property("on").toBool(), clockBefore);
+    }
 }
 
 void TestUiSettings::switchRowIsOneStop()
