@@ -159,6 +159,7 @@ private slots:
     void categoriesAndRowsByKeyboard();
     void refreshIntervalSheetStoresItsPick();
     void removingAPlaylistAsksFirst();
+    void refreshReadsTheNewList();
     void failedRefreshShowsTheMessage();
     void failingStoreKeepsTheOldRegion();
     void failingStoreKeepsWhatWasStored_data();
@@ -286,6 +287,33 @@ void TestUiSettings::removingAPlaylistAsksFirst()
     QCOMPARE(left[0].id, QString("second"));
     QVERIFY(app.row("source:second"));
     QCOMPARE(app.state()->sourceCount(), 1);
+}
+
+void TestUiSettings::refreshReadsTheNewList()
+{
+    TwoPlaylists lib;
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.openSettings());
+    QVERIFY(app.focusIs("settings.category.0"));
+    QCOMPARE(lib.f.scalar("SELECT count(*) FROM channels WHERE source_id = 'first'"), 6);
+    // The provider's list has grown by two channels.
+    QByteArray grown = playlist();
+    grown += "#EXTINF:-1 group-title=\"News\",Channel 6\nhttp://127.0.0.1:9/live/6.ts\n"
+             "#EXTINF:-1 group-title=\"News\",Channel 7\nhttp://127.0.0.1:9/live/7.ts\n";
+    lib.server.route("/first.m3u", HttpTestResponse::text(grown, "audio/x-mpegurl"));
+    app.key(Qt::Key_Down);
+    app.key(Qt::Key_Right, 2);
+    QCOMPARE(app.focused(), QString("settings.refresh.first"));
+    app.key(Qt::Key_Return);
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.settings()->refreshingSources().isEmpty(); }));
+    QCOMPARE(lib.f.scalar("SELECT count(*) FROM channels WHERE source_id = 'first'"), 8);
+    QCOMPARE(lib.f.scalar("SELECT count(*) FROM channels WHERE source_id = 'second'"), 6);
+    QVERIFY(app.state()->lastMessage() != "Refresh failed. Your saved playlist is still available.");
+    // The shell reads the library again: the new channels are in its count.
+    QVERIFY(waitUntil([&] { return app.state()->entryCount() == 14; }));
+    QVERIFY(app.row("source:first"));
+    QCOMPARE(app.focused(), QString("settings.refresh.first"));
 }
 
 void TestUiSettings::failedRefreshShowsTheMessage()
