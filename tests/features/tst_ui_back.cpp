@@ -304,6 +304,8 @@ void TestUiBack::firstClickOnlyFoldsTheMenu()
     // The back arrow of a folded film page brings the menu back.
     QVERIFY(waitUntil([&] { QQuickItem* b = app.item("menu-back"); return b && b->parentItem()->opacity() == 1; }, 2000));
     QQuickItem* arrow = app.item("menu-back");
+    QTest::qWait(50);
+    QVERIFY(app.view.grabWindow().save(artifactsDir() + "/shell-movies-folded.png"));
     QTest::mouseClick(&app.view, Qt::LeftButton, {}, arrow->mapToScene(QPointF(18, 18)).toPoint());
     QVERIFY(waitUntil([&] { return !s->menuHidden(); }));
     QVERIFY(app.focusIs("shell.menu.2"));

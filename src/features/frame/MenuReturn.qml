@@ -51,10 +51,11 @@ Item {
             }
         }
     }
-    // The films and series pages: the back arrow.
+    // The films and series pages: the back arrow at the start of the header row, centred on it
+    // (the title column has folded away with the menu).
     Loader {
         x: 14
-        y: 14
+        y: (76 - 36) / 2
         active: menuReturn.folded && (menuReturn.page === ShellState.Movies || menuReturn.page === ShellState.Series)
         sourceComponent: MenuDropIn {
             TonalIconButton {
