@@ -45,3 +45,6 @@ qt_add_qml_module(app
   RESOURCE_PREFIX /
   OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/qml/Nuvaro"
   QML_FILES ${NUVARO_QML_FILES})
+
+# The settings' build settings (addresses of the web site and the community).
+include("${CMAKE_CURRENT_LIST_DIR}/settings/settings.cmake")
