@@ -346,7 +346,8 @@ void TestUiCloudShell::cloudCardPhasesAndActions()
     fake_->scriptPairingPolls({FakeCloudService::Paired});
     QVERIFY(waitUntil([&] { return app.depth() == 1; }, 10'000));
     QVERIFY(waitUntil([&] { return app.item("cloud.failures") != nullptr; }, 15'000));
-    CloudCardState* card = app.view.rootObject()->findChild<CloudCardState*>();
+    CloudCardState* card = app.item("cloud.card")->property("cardState").value<CloudCardState*>();
+    QVERIFY(card);
     QCOMPARE(card->failureLines(),
              QStringList{QStringLiteral("Gone list: The playlist was not found at this address.")});
     QVERIFY(!app.item("cloud.completed"));
