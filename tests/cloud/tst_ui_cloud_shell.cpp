@@ -132,6 +132,7 @@ private slots:
     void layoutAt760();
     void cloudCardPhasesAndActions();
     void welcomeInvitationOpensPairing();
+    void accountMessageShowsAndItsCloseIsAcknowledged();
     void brandingShowsAndSurvivesAStartWithoutNetwork();
 
 private:
@@ -404,6 +405,23 @@ void TestUiCloudShell::welcomeInvitationOpensPairing()
     fake_->scriptPairingPolls({FakeCloudService::Paired});
     QVERIFY(waitUntil([&] { return app.depth() == 1; }, 10'000));
     QVERIFY(waitUntil([&] { return !app.item("shell.welcome.linkButton"); }));
+}
+
+void TestUiCloudShell::accountMessageShowsAndItsCloseIsAcknowledged()
+{
+    fake_->addDevice(QStringLiteral("token-m"), QStringLiteral("device-m"));
+    runTask(DeviceLink(*keychain_).save(QStringLiteral("device-m"), QStringLiteral("token-m")));
+    fake_->queueMessage(Json::parse(R"({"id":"msg-1","body":"Checkout at <b>11</b>","display_seconds":0})"));
+    CloudShell app(*keychain_);
+    QVERIFY(waitUntil([&] { return app.text("message-body") == QStringLiteral("Checkout at <b>11</b>"); }, 10'000));
+    QCOMPARE(app.item("message-body")->property("textFormat").toInt(), int(Qt::PlainText));
+    QVERIFY(waitUntil([&] { return app.focused() == QStringLiteral("message-close"); }));
+    app.view.grabWindow().save(artifactsDir() + QStringLiteral("/cloud-message.png"));
+    app.click(app.item("message-close"));
+    QVERIFY(waitUntil([&] { return !app.item("message-body"); }));
+    const auto closed = std::make_pair(QStringLiteral("msg-1"), QStringLiteral("closed"));
+    QVERIFY(waitUntil([&] { return fake_->messageAcks().contains(closed); }, 10'000));
+    QVERIFY(fake_->messageAcks().contains(std::make_pair(QStringLiteral("msg-1"), QStringLiteral("shown"))));
 }
 
 void TestUiCloudShell::updateReminder()
