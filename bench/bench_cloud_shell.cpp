@@ -45,8 +45,11 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20'000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < timeoutMs)
+    while (!done() && t.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Closed routes go as they would in the program's own event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     return done();
 }
 
@@ -100,7 +103,7 @@ int pairingScreenOpen(const Options&)
     start.store.keychain = &keychain;
     QQuickView view;
     view.resize(1280, 720);
-    QCoro::waitFor(startApplication(&view, start));
+    auto starting = startApplication(&view, start);
     ShellState* state = nullptr;
     if (!spinUntil([&] { return (state = shellOf(view)) && state->cloud() && !state->loading(); })) {
         std::fprintf(stderr, "pairing-screen-open: no shell with a cloud link\n");
@@ -122,7 +125,8 @@ int pairingScreenOpen(const Options&)
         });
         const int seen = frames;
         if (!shown || !spinUntil([&] { return frames > seen; })) {
-            std::fprintf(stderr, "pairing-screen-open: the screen did not show a code\n");
+            std::fprintf(stderr, "pairing-screen-open: the screen did not show a code (%d %d %d)\n", screen != nullptr,
+                         screen && screen->hasPairing(), qr != nullptr);
             return 1;
         }
         times.push_back(timer.nsecsElapsed() / 1e6);
@@ -151,7 +155,7 @@ double oneStart(MemoryKeychainStore& keychain)
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
         if (!state)
             state = shellOf(view);
-        if (state && !state->loading() && state->entryCount() > 0)
+        if (state && state->startReadsDone() && !state->loading())
             shown = true;
     }, Qt::DirectConnection);
     QElapsedTimer timer;
@@ -163,8 +167,10 @@ double oneStart(MemoryKeychainStore& keychain)
     // Let the link's own start finish before the window goes.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300)
+    while (settle.elapsed() < 300) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     if ((state = shellOf(view)))
         state->dispose();
     closeApplication(&view);
