@@ -20,6 +20,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace nuvaro;
 using namespace nuvaro::test;
 
@@ -485,13 +487,15 @@ void TestUiShellRtl::lightThemeMenuAndFocusAreReadable()
     QVERIFY2(contrast::ratio(rowFill, card) >= contrast::fillMinimum, qPrintable(rowFill.name() + " vs " + card.name()));
     QVERIFY2(contrast::ratio(rowFill, page) >= contrast::fillMinimum, qPrintable(rowFill.name() + " vs " + page.name()));
     QVERIFY(app.grab("shell-light-rows-" + paletteName).size() > 0);
-    // The channel's stand-in mark stands out from the fill too; the texts line up at the left
-    // (the start of this layout) even where they are Arabic.
+    // The channel's stand-in (the product's mark) stays readable on the fill: its ground or its
+    // light letter (the left upright) stands out from it. The texts line up at the left (the start
+    // of this layout) even where they are Arabic.
     QQuickItem* mark = FocusRegistry::find(app.item("shell.row.0"), "channelLogo.mark");
     QVERIFY(mark && mark->isVisible());
-    const QColor markColour = mark->property("color").value<QColor>();
-    QCOMPARE(markColour, Theme::instance()->onFocusAccent());
-    QVERIFY(contrast::ratio(markColour, rowFill) >= contrast::fillMinimum);
+    const QColor markGround = pixel(mark->mapToScene(QPointF(6, 24)));
+    const QColor markLetter = pixel(mark->mapToScene(QPointF(15.5, 24)));
+    QVERIFY2(std::max(contrast::ratio(markGround, rowFill), contrast::ratio(markLetter, rowFill)) >= contrast::fillMinimum,
+             qPrintable(markGround.name() + " / " + markLetter.name() + " vs " + rowFill.name()));
     QCOMPARE(alignmentOf(FocusRegistry::find(app.item("shell.row.0"), "focusCardTile.title")), int(Qt::AlignLeft));
 }
 
