@@ -1,14 +1,13 @@
 #include "features/live/live_preview.h"
 
-
 #include <QCoroTimer>
 
 #include <chrono>
 
 namespace nuvaro::live {
 
-HolderPreviewPort::HolderPreviewPort(LivePreviewHolder& holder, VideoFactory makeVideo)
-    : holder_(holder), makeVideo_(std::move(makeVideo))
+HolderPreviewPort::HolderPreviewPort(LivePreviewHolder& holder, VideoFactory makeVideo, PlayerConfiguration configuration)
+    : holder_(holder), makeVideo_(std::move(makeVideo)), configuration_(std::move(configuration))
 {
 }
 
@@ -24,7 +23,7 @@ std::shared_ptr<SharedPlayback> HolderPreviewPort::share(const QString& channelI
 QCoro::Task<> HolderPreviewPort::open(LibraryChannel channel)
 {
     if (!holder_.player)
-        holder_.player = new MpvPlayer();
+        holder_.player = new MpvPlayer(configuration_);
     if (!holder_.videoController && makeVideo_)
         holder_.videoController = makeVideo_(holder_.player.data());
     holder_.player->setProperty("volume", QStringLiteral("100"));

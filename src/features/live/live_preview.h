@@ -34,12 +34,12 @@ public:
     virtual QCoro::Task<> close() = 0;
 };
 
-// The port over the shell's LivePreviewHolder. `makeVideo` binds a video controller to a new
-// player (nullptr when there is no video output).
+// The port over the shell's LivePreviewHolder. A missing player is made with `configuration`;
+// `makeVideo` binds a video controller to a new player (it throws when there is none).
 class HolderPreviewPort final : public PreviewPort {
 public:
     using VideoFactory = std::function<platform::VideoOutput*(MpvPlayer*)>;
-    HolderPreviewPort(LivePreviewHolder& holder, VideoFactory makeVideo);
+    HolderPreviewPort(LivePreviewHolder& holder, VideoFactory makeVideo, PlayerConfiguration configuration = {});
 
     void setChannelId(const QString& id) override { holder_.channelId = id; }
     std::optional<QString> channelId() const override { return holder_.channelId; }
@@ -51,6 +51,7 @@ public:
 private:
     LivePreviewHolder& holder_;
     VideoFactory makeVideo_;
+    PlayerConfiguration configuration_;
 };
 
 class LivePreviewController : public QObject {

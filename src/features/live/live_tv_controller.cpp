@@ -36,7 +36,7 @@ void LiveTvController::setViewportWidth(double width)
     viewportWidth_ = width;
 }
 
-void LiveTvController::setChannels(QList<LibraryChannel> channels)
+void LiveTvController::setChannels(QList<LibraryChannel> channels, bool load)
 {
     if (channels.isSharedWith(channels_))
         return;
@@ -54,7 +54,8 @@ void LiveTvController::setChannels(QList<LibraryChannel> channels)
         emit rememberedRowReset();
     }
     emit channelsChanged();
-    loadGuide();
+    if (load)
+        loadGuide();
     if (infoFocus_.channel) {
         for (const LibraryChannel& c : std::as_const(channels_)) {
             if (c.id == infoFocus_.channel->id) {

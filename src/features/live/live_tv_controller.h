@@ -48,8 +48,9 @@ public:
     double viewportWidth() const { return viewportWidth_; }
 
     // New input from the shell. The same list (shared data) changes nothing; another list may
-    // reset the remembered row, reloads the guide and refreshes the info focus's channel.
-    void setChannels(QList<LibraryChannel> channels);
+    // reset the remembered row, reloads the guide (unless `load` is false: the page's first
+    // list, whose load the set-up starts itself) and refreshes the info focus's channel.
+    void setChannels(QList<LibraryChannel> channels, bool load = true);
     const QList<LibraryChannel>& channels() const { return channels_; }
     // The non-empty guide ids of the list, in list order, repeats kept.
     QStringList guideIds() const;

@@ -422,6 +422,21 @@ bool ShellState::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+bool ShellState::liveBack()
+{
+    if (!shown_ || page_ != Live || !liveBackHandler_)
+        return false;
+    // Back while a text is being edited belongs to the text field.
+    if (QQuickWindow* w = window()) {
+        const QQuickItem* focus = w->activeFocusItem();
+        if (focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")))
+            return false;
+    }
+    // The handler may open the player, and with it remove itself: call a copy.
+    const std::function<bool()> handler = liveBackHandler_;
+    return handler();
+}
+
 void ShellState::message(const QString& text)
 {
     lastMessage_ = text;

@@ -31,6 +31,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -282,6 +283,11 @@ public:
     QCoro::Task<> add();
     Q_INVOKABLE void requestAdd() { add(); }
 
+    // The live page's own Back handler (true when it took the Back), or none to remove it.
+    void registerBackHandler(std::function<bool()> handler) { liveBackHandler_ = std::move(handler); }
+    // The first step of Back in the shell: on the live page, its registered handler.
+    Q_INVOKABLE bool liveBack();
+
     // The parental control notified.
     void parentalChanged();
     // The application's lifecycle state changed.
@@ -367,6 +373,7 @@ private:
     QMetaObject::Connection lifecycle_;
     QString lastMessage_;
     OpeningContent* opening_ = nullptr;
+    std::function<bool()> liveBackHandler_;
 
     qreal windowWidth_ = 1280;
     // What the entries shown were read for (the page, group and search of the last applied reload).
