@@ -458,11 +458,9 @@ bool goToLiveRows(Program& program, int menuStepsDown)
         return false;
     }
     program.key(QStringLiteral("Right"));
-    // The first row is filled white when it has the focus; its right end lies here whether the
-    // menu and the column have folded away or not.
-    const bool onRows = pollUntil([&] {
-        return brightPixels(program.grab(), QRect(1000, kHeaderHeight + 20, 180, 60)) > 2000;
-    }, 10000);
+    // The first channel cell of the live page is filled white when it has the focus, once the
+    // menu and the column have folded away.
+    const bool onRows = pollUntil([&] { return brightPixels(program.grab(), kLiveFirstCell) > 2000; }, 10000);
     program.waitForStill();
     if (!onRows)
         program.keepGrab(QStringLiteral("e2e-walk-to-rows-failed"));

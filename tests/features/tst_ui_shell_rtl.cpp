@@ -226,11 +226,11 @@ void TestUiShellRtl::arabicArrowsMoveTheWayTheyPoint()
     app.key(Qt::Key_Left);  // the current page's entry: into the page again
     QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.category."); }));
     app.key(Qt::Key_Left);
-    QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.row."); }));
-    // The menu and the categories fold away; the channels take the whole width.
+    QVERIFY2(waitUntil([&] { return app.focused().startsWith("live.cell."); }), qPrintable(app.focused()));
+    // The menu and the categories fold away; the live page takes the whole width.
     QVERIFY(waitUntil([&] { return s->menuHidden(); }));
     QVERIFY(app.grab("shell-ar-live-channels").size() > 0);
-    const QRectF row = app.rect(app.focused());
+    const QRectF row = app.rect("live.page");
     QCOMPARE(row.left(), 0.0);
     QCOMPARE(row.right(), double(app.view.width()));
 }

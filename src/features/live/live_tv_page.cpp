@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QQuickWindow>
 
 namespace nuvaro {
@@ -75,6 +76,8 @@ void LiveTvPageState::setUp()
     connect(guide_.get(), &live::LiveTvController::guideChanged, this, [this] {
         ++guideRevision_;
         emit guideChanged();
+        // Without a focused channel the panel shows what runs now on the first one.
+        updateInfo();
     });
     connect(guide_.get(), &live::LiveTvController::guideStateChanged, this, &LiveTvPageState::guideStateChanged);
     connect(guide_.get(), &live::LiveTvController::infoFocusChanged, this, &LiveTvPageState::updateInfo);
@@ -380,8 +383,14 @@ QCoro::Task<> LiveTvPageState::runSelection(LibraryChannel channel)
     QPointer<LiveTvPageState> self(this);
     ++selections_;
     co_await preview_->select(std::move(channel));
-    if (self)
-        --self->selections_;
+    if (!self)
+        co_return;
+    --self->selections_;
+    // A start has made the held player and its video: the box shows it.
+    if (!self->disposed_) {
+        self->updateVideo();
+        emit self->previewChanged();
+    }
 }
 
 void LiveTvPageState::pan(int direction)
@@ -405,6 +414,36 @@ void LiveTvPageState::dragEnd()
 double LiveTvPageState::rowScrollTarget(int row, double maxExtent) const { return live::rowScrollTarget(row, maxExtent); }
 
 void LiveTvPageState::notePointer() { lastPointerMs_ = nowMs(); }
+
+void LiveTvPageState::watchPointer(QQuickItem* page)
+{
+    pointerPage_ = page;
+    QQuickWindow* window = page ? page->window() : nullptr;
+    if (window == pointerWindow_)
+        return;
+    if (pointerWindow_)
+        pointerWindow_->removeEventFilter(this);
+    pointerWindow_ = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool LiveTvPageState::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == pointerWindow_ && pointerPage_ && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPointF at = mouse->globalPosition();
+        // A move event that brings no movement (the pointer entering, a window that was
+        // raised) is no use of the pointer.
+        const bool moved = type == QEvent::MouseButtonPress || !lastPointerAt_ || *lastPointerAt_ != at;
+        lastPointerAt_ = at;
+        const QRectF area = pointerPage_->mapRectToScene(QRectF(0, 0, pointerPage_->width(), pointerPage_->height()));
+        if (moved && pointerPage_->isVisible() && area.contains(mouse->scenePosition()))
+            notePointer();
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void LiveTvPageState::pageFocus(bool hasFocus)
 {

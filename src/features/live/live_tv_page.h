@@ -169,6 +169,9 @@ public:
     Q_INVOKABLE double rowScrollTarget(int row, double maxExtent) const;
     // A pointer press or move over the page (never consumed).
     Q_INVOKABLE void notePointer();
+    // Watches the page's window for pointer presses and moves over the page: only real ones
+    // count, not the hover that an item moving under a resting pointer brings.
+    Q_INVOKABLE void watchPointer(QQuickItem* page);
     // Whether the focus lies inside the page.
     Q_INVOKABLE void pageFocus(bool hasFocus);
     // The focus arrived on the entry node itself: whether it moves on to the remembered row
@@ -204,6 +207,9 @@ signals:
     // The remembered row went back to the start (a new list from the shell).
     void rememberedRowReset();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setUp();
     void dispose();
@@ -230,6 +236,9 @@ private:
     QTimer tick_;
     QHash<QString, live::CellKeyState> keys_;
     qint64 lastPointerMs_ = 0;
+    QPointer<QQuickItem> pointerPage_;
+    QPointer<QQuickWindow> pointerWindow_;
+    std::optional<QPointF> lastPointerAt_;
     bool pageHasFocus_ = false;
     bool entriesPending_ = false;
     int guideRevision_ = 0;

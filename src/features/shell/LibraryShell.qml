@@ -10,6 +10,8 @@ FocusScope {
     property AppState appState
     readonly property ShellState shellState: st
     focus: true
+    // Back (Escape) on the live page goes to the page's own handler first.
+    Keys.onEscapePressed: function(event) { event.accepted = st.liveBack() }
 
     ShellState {
         id: st
