@@ -145,11 +145,11 @@ void TestLivePageState::loadsTheWindowOfEveryGuideId()
 
     QStringList a;
     for (const Segment& s : page_->segments().value("a"))
-        a << QStringLiteral("%1 %2-%3").arg(s.programme.title).arg(s.left).arg(s.right);
+        a << QStringLiteral("%1 %2-%3").arg(s.title).arg(s.left).arg(s.right);
     QCOMPARE(a, (QStringList{"A1 0-150", "A2 150-300", "A-short 300-350", "A3 600-900"}));
     QStringList b;
     for (const Segment& s : page_->segments().value("b"))
-        b << s.programme.title;
+        b << s.title;
     QCOMPARE(b, QStringList{"B1"});  // the one that ended at the window start is not drawn
     QVERIFY(page_->segmentsOf(channels_[2]).isEmpty());
 

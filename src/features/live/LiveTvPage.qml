@@ -24,7 +24,6 @@ FocusScope {
         id: pageState
         objectName: "live.state"
         shellState: page.shellState
-        onRememberedRowReset: rows.positionViewAtBeginning()
     }
 
     function relayout() { pageState.slot(width, height, Window.width, Window.height) }

@@ -298,8 +298,8 @@ QVariantList LiveTvPageState::segmentsFor(int row) const
         QVariantMap block;
         block.insert(QStringLiteral("left"), s.left);
         block.insert(QStringLiteral("right"), s.right);
-        block.insert(QStringLiteral("title"), s.programme.title);
-        block.insert(QStringLiteral("start"), double(s.programme.start));
+        block.insert(QStringLiteral("title"), s.title);
+        block.insert(QStringLiteral("start"), double(s.start));
         out.append(block);
     }
     return out;

@@ -29,11 +29,20 @@ double xFor(qint64 windowStart, qint64 t)
 
 QList<EpgProgramme> withoutOverlaps(QList<EpgProgramme> programmes)
 {
-    std::sort(programmes.begin(), programmes.end(),
-              [](const EpgProgramme& a, const EpgProgramme& b) { return a.start < b.start; });
+    auto byStart = [](const EpgProgramme& a, const EpgProgramme& b) { return a.start < b.start; };
+    // The guide store delivers each list in start order: then nothing needs sorting, and a list
+    // without overlaps comes back as it is (shared, not copied).
+    if (!std::is_sorted(programmes.cbegin(), programmes.cend(), byStart))
+        std::sort(programmes.begin(), programmes.end(), byStart);
+    const QList<EpgProgramme>& sorted = programmes;
+    bool overlaps = false;
+    for (qsizetype i = 1; i < sorted.size() && !overlaps; ++i)
+        overlaps = sorted[i].start < sorted[i - 1].stop;
+    if (!overlaps)
+        return programmes;
     QList<EpgProgramme> kept;
-    kept.reserve(programmes.size());
-    for (EpgProgramme& p : programmes) {
+    kept.reserve(sorted.size());
+    for (const EpgProgramme& p : sorted) {
         if (!kept.isEmpty() && p.start < kept.last().stop) {
             EpgProgramme last = kept.takeLast();
             if (last.start < p.start) {
@@ -41,7 +50,7 @@ QList<EpgProgramme> withoutOverlaps(QList<EpgProgramme> programmes)
                 kept.append(std::move(last));
             }
         }
-        kept.append(std::move(p));
+        kept.append(p);
     }
     return kept;
 }
@@ -49,13 +58,14 @@ QList<EpgProgramme> withoutOverlaps(QList<EpgProgramme> programmes)
 QList<Segment> segmentsFor(qint64 windowStart, const QList<EpgProgramme>& programmes)
 {
     QList<Segment> out;
+    out.reserve(programmes.size());
     for (const EpgProgramme& p : programmes) {
         if (p.stop <= windowStart)
             continue;
         const double left = xFor(windowStart, p.start);
         const double right = xFor(windowStart, p.stop);
         if (right - left >= kMinBlockWidth)
-            out.append(Segment{p, left, right});
+            out.append(Segment(p, left, right));
     }
     return out;
 }

@@ -37,9 +37,17 @@ WindowQuery windowQuery(qint64 windowStart);
 // Whole seconds from the window start to t (towards zero), as pixels, clamped to the timeline.
 double xFor(qint64 windowStart, qint64 t);
 
-// One drawable programme block, in timeline pixels.
+// One drawable programme block, in timeline pixels: what its drawing needs of the programme
+// (its title, and its times, which name it), not a copy of the whole programme.
 struct Segment {
-    EpgProgramme programme;
+    Segment() = default;
+    Segment(const EpgProgramme& programme, double left, double right)
+        : title(programme.title), start(programme.start), stop(programme.stop), left(left), right(right)
+    {
+    }
+    QString title;
+    qint64 start = 0;
+    qint64 stop = 0;
     double left = 0;
     double right = 0;
 };
