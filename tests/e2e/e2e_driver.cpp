@@ -181,6 +181,19 @@ void Program::click(QPoint at)
     runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void Program::drag(QPoint from, QPoint to, int steps)
+{
+    hover(from);
+    QThread::msleep(60);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= steps; ++i) {
+        QThread::msleep(20);
+        hover(from + (to - from) * i / steps);
+    }
+    QThread::msleep(60);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 QImage Program::grab()
 {
     const auto png = runTool(QStringLiteral("import"), {QStringLiteral("-window"), window_, QStringLiteral("png:-")});

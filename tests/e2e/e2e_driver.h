@@ -62,6 +62,8 @@ public:
     void click(QPoint at);
     // Moves the pointer over a point of the window (and leaves it there).
     void hover(QPoint at);
+    // Presses the left button at `from`, moves to `to` in small steps and releases it there.
+    void drag(QPoint from, QPoint to, int steps = 12);
 
     // The window as it is on screen now.
     QImage grab();
