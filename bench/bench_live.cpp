@@ -190,6 +190,8 @@ struct App {
         view.requestActivate();
         if (!waitFor([&] { return (shell = FocusRegistry::find(&view, QStringLiteral("shell.library"))) != nullptr; }))
             return false;
+        // The window set-up gives the window its first size; the case's size comes after it.
+        view.resize(size);
         if (OpeningContent* o = state()->opening())
             o->setPlayerSetupHook([](PlayerPageController::Setup& setup) {
                 setup.playerConfiguration.audioOutput = QStringLiteral("null");
