@@ -198,17 +198,22 @@ void TestLiveGuideRules::cellKeys_data()
     QTest::addColumn<double>("offset");
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("handled");
+    QTest::addColumn<bool>("rightToLeft");
     const int down = int(KeyPhase::down), repeat = int(KeyPhase::repeat), up = int(KeyPhase::up);
-    QTest::newRow("menu key") << int(Qt::Key_Menu) << down << 0.0 << int(CellAction::toggleFavorite) << true;
-    QTest::newRow("menu key up") << int(Qt::Key_Menu) << up << 0.0 << int(CellAction::none) << false;
-    QTest::newRow("right") << int(Qt::Key_Right) << down << 0.0 << int(CellAction::panForward) << true;
-    QTest::newRow("right repeat") << int(Qt::Key_Right) << repeat << 150.0 << int(CellAction::panForward) << true;
-    QTest::newRow("left at 0") << int(Qt::Key_Left) << down << 0.0 << int(CellAction::returnFromContent) << true;
-    QTest::newRow("left after a pan") << int(Qt::Key_Left) << down << 150.0 << int(CellAction::panBack) << true;
-    QTest::newRow("left up") << int(Qt::Key_Left) << up << 150.0 << int(CellAction::none) << false;
-    QTest::newRow("down is traversal") << int(Qt::Key_Down) << down << 0.0 << int(CellAction::none) << false;
-    QTest::newRow("enter is select") << int(Qt::Key_Enter) << down << 0.0 << int(CellAction::none) << true;
-    QTest::newRow("return is select") << int(Qt::Key_Return) << down << 0.0 << int(CellAction::none) << true;
+    QTest::newRow("menu key") << int(Qt::Key_Menu) << down << 0.0 << int(CellAction::toggleFavorite) << true << false;
+    QTest::newRow("menu key up") << int(Qt::Key_Menu) << up << 0.0 << int(CellAction::none) << false << false;
+    QTest::newRow("right") << int(Qt::Key_Right) << down << 0.0 << int(CellAction::panForward) << true << false;
+    QTest::newRow("right repeat") << int(Qt::Key_Right) << repeat << 150.0 << int(CellAction::panForward) << true << false;
+    QTest::newRow("left at 0") << int(Qt::Key_Left) << down << 0.0 << int(CellAction::returnFromContent) << true << false;
+    QTest::newRow("left after a pan") << int(Qt::Key_Left) << down << 150.0 << int(CellAction::panBack) << true << false;
+    QTest::newRow("left up") << int(Qt::Key_Left) << up << 150.0 << int(CellAction::none) << false << false;
+    QTest::newRow("down is traversal") << int(Qt::Key_Down) << down << 0.0 << int(CellAction::none) << false << false;
+    QTest::newRow("enter is select") << int(Qt::Key_Enter) << down << 0.0 << int(CellAction::none) << true << false;
+    QTest::newRow("return is select") << int(Qt::Key_Return) << down << 0.0 << int(CellAction::none) << true << false;
+    // Right to left: Right points back to the menu, Left on to later times.
+    QTest::newRow("rtl right at 0") << int(Qt::Key_Right) << down << 0.0 << int(CellAction::returnFromContent) << true << true;
+    QTest::newRow("rtl right after a pan") << int(Qt::Key_Right) << down << 150.0 << int(CellAction::panBack) << true << true;
+    QTest::newRow("rtl left") << int(Qt::Key_Left) << down << 0.0 << int(CellAction::panForward) << true << true;
 }
 
 void TestLiveGuideRules::cellKeys()
@@ -216,8 +221,9 @@ void TestLiveGuideRules::cellKeys()
     QFETCH(int, qtKey);
     QFETCH(int, phase);
     QFETCH(double, offset);
+    QFETCH(bool, rightToLeft);
     CellKeyState s;
-    const CellKeyResult r = cellKey(s, cellKeyOf(qtKey), KeyPhase(phase), offset);
+    const CellKeyResult r = cellKey(s, cellKeyOf(qtKey, rightToLeft), KeyPhase(phase), offset);
     QTEST(int(r.action), "action");
     QTEST(r.handled, "handled");
 }

@@ -233,9 +233,13 @@ void TestUiShellRtl::arabicArrowsMoveTheWayTheyPoint()
     const QRectF row = app.rect("live.page");
     QCOMPARE(row.left(), 0.0);
     QCOMPARE(row.right(), double(app.view.width()));
-    // Left points away from the categories: the focus stays on the row. Right returns to them.
+    // Left points away from the categories: the focus stays on the channel while the guide moves
+    // on half an hour. Right points back: the first undoes that, the next returns to them.
     const QString channel = app.focused();
     app.key(Qt::Key_Left);
+    QTest::qWait(100);
+    QCOMPARE(app.focused(), channel);
+    app.key(Qt::Key_Right);
     QTest::qWait(100);
     QCOMPARE(app.focused(), channel);
     app.key(Qt::Key_Right);

@@ -84,7 +84,7 @@ CellKeyResult cellKey(CellKeyState& s, CellKey key, KeyPhase phase, double targe
     return {};
 }
 
-CellKey cellKeyOf(int qtKey)
+CellKey cellKeyOf(int qtKey, bool rightToLeft)
 {
     switch (qtKey) {
     case Qt::Key_Select:
@@ -94,9 +94,9 @@ CellKey cellKeyOf(int qtKey)
     case Qt::Key_Menu:
         return CellKey::contextMenu;
     case Qt::Key_Left:
-        return CellKey::left;
+        return rightToLeft ? CellKey::right : CellKey::left;
     case Qt::Key_Right:
-        return CellKey::right;
+        return rightToLeft ? CellKey::left : CellKey::right;
     default:
         return CellKey::other;
     }

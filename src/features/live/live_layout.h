@@ -67,7 +67,8 @@ struct CellKeyResult {
 CellKeyResult cellKey(CellKeyState& state, CellKey key, KeyPhase phase, double targetOffset);
 
 // The cell key of a Qt key code (Select, Enter, numpad Enter, game-pad A; the menu key;
-// the arrows).
-CellKey cellKeyOf(int qtKey);
+// the arrows). The back arrow is the one that points to the menu at the start edge: Right in a
+// right-to-left layout, where Left moves on to later times.
+CellKey cellKeyOf(int qtKey, bool rightToLeft = false);
 
 }  // namespace nuvaro::live

@@ -9,6 +9,7 @@
 #include "playback/video_view.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QQuickWindow>
@@ -309,7 +310,7 @@ bool LiveTvPageState::cellKey(int row, int key, bool pressed, bool autoRepeat)
 {
     if (!guide_ || row < 0 || row >= entries().size())
         return false;
-    const live::CellKey cellKey = live::cellKeyOf(key);
+    const live::CellKey cellKey = live::cellKeyOf(key, QGuiApplication::layoutDirection() == Qt::RightToLeft);
     if (cellKey == live::CellKey::other)
         return false;
     // An automatic repeat arrives as a release and a press, both marked: the release is no
