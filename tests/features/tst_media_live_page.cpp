@@ -173,6 +173,7 @@ private slots:
     void cellKeys();
     void previewThenFullScreenWithoutASecondOpen();
     void failedPreviewTakesTheSlowPath();
+    void deadStreamFailsThePreview();
     void staleGuideUpdatesOnceAndDrawsBlocks();
     void logosAndTheirFallback();
     void grabsInPalettesBrightnessesAndArabic();
@@ -377,6 +378,29 @@ void TestMediaLivePage::failedPreviewTakesTheSlowPath()
     QVERIFY(waitUntil([&] { return app.state()->livePreview().channelId == echoId && page->previewFailed(); }));
 }
 
+void TestMediaLivePage::deadStreamFailsThePreview()
+{
+    // Every channel's address answers 404: the player is made, the stream never opens.
+    HttpTestServer gone;
+    LiveLibrary lib(gone.url("/gone.ts").toString());
+    ShellApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    LiveTvPageState* page = openLivePage(app);
+    QVERIFY(page);
+    QVERIFY(focusCell(app, 0));
+    QTest::keyClick(&app.view, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return page->previewFailed(); }, 15000));
+    QVERIFY(gone.requestCount("/gone.ts") >= 1);
+    QVERIFY(app.item("live.previewLogo")->isVisible());
+    QVERIFY(!app.state()->liveBack());
+    // The second Select does not lend the dead player: the player page opens its own.
+    QTest::keyClick(&app.view, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.topLaunch() != nullptr; }, 5000));
+    QVERIFY(!app.topLaunch()->setup().shared);
+    app.navigator()->popUntil([](Route*) { return false; });
+    QVERIFY(waitUntil([&] { return app.depth() == 1; }));
+}
+
 void TestMediaLivePage::staleGuideUpdatesOnceAndDrawsBlocks()
 {
     // The guide answers slowly, so that the update is still running when a second is asked for.
@@ -471,7 +495,7 @@ void TestMediaLivePage::grabsInPalettesBrightnessesAndArabic()
     };
     for (const AppPalette palette : {AppPalette::mint, appPalette::all().at(5)}) {
         runTask(appState->setPalette(palette));
-        for (const QString mode : {QStringLiteral("dark"), QStringLiteral("light")}) {
+        for (const QString& mode : {QStringLiteral("dark"), QStringLiteral("light")}) {
             runTask(appState->setThemeMode(mode));
             QVERIFY(grab(QString("live-%1-%2").arg(appPalette::name(palette), mode)));
         }

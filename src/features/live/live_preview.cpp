@@ -1,6 +1,9 @@
 #include "features/live/live_preview.h"
 
+#include "base/errors.h"
+
 #include <QCoroTimer>
+#include <QScopeGuard>
 
 #include <chrono>
 
@@ -31,8 +34,18 @@ QCoro::Task<> HolderPreviewPort::open(LibraryChannel channel)
     item.address = channel.url;
     for (auto it = channel.headers.cbegin(); it != channel.headers.cend(); ++it)
         item.headers.emplace_back(it.key(), it.value());
-    holder_.player->open(item);
-    co_return;
+    QPointer<MpvPlayer> player = holder_.player;
+    bool began = false;
+    const QMetaObject::Connection started =
+        QObject::connect(player.data(), &MpvPlayer::playbackRestarted, player.data(), [&began] { began = true; });
+    auto disconnect = qScopeGuard([&] { QObject::disconnect(started); });
+    player->open(item);
+    // libmpv opens the stream on its own: the start has failed when the stream ends before its
+    // playback began. A later start on the same player ends this wait too, either way.
+    while (player && !began && !player->endReached())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+    if (player && !began)
+        throw CodedError(QStringLiteral("preview_failed"));
 }
 
 LivePreviewController::LivePreviewController(PreviewPort& port, PlayFunction play, QObject* parent)

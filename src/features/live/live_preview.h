@@ -28,7 +28,8 @@ public:
     // The held player lent for one full-screen playback.
     virtual std::shared_ptr<SharedPlayback> share(const QString& channelId) = 0;
     // Creates the player and its video controller when missing, sets the volume to 100 and
-    // opens the channel with its headers. Fails when any of it fails.
+    // opens the channel with its headers; completes once playback has begun. Fails when any of
+    // it fails, and when the stream ends before its playback began (it could not be opened).
     virtual QCoro::Task<> open(LibraryChannel channel) = 0;
     // Empties the holder and disposes of its player.
     virtual QCoro::Task<> close() = 0;
