@@ -279,14 +279,17 @@ void TestMediaLivePage::previewThenFullScreenWithoutASecondOpen()
     // The first Select previews the channel in the page's box.
     QVERIFY(focusCell(app, 1));
     QTest::keyClick(&app.view, Qt::Key_Return);
-    QVERIFY(waitUntil([&] { return holder.player && holder.player->playing(); }, 15000));
     QPointer<MpvPlayer> player = holder.player;
+    QVERIFY(player);
+    // Counted from the start of the preview's own playback.
+    QSignalSpy loads(player.data(), &MpvPlayer::playbackRestarted);
+    QVERIFY(waitUntil([&] { return player && player->playing() && loads.count() >= 1; }, 15000));
     QCOMPARE(holder.channelId.value_or(QString()), page->guide()->channels().at(1).id);
     QVERIFY(waitUntil([&] { return page->previewShowsVideo(); }));
     QVERIFY(waitUntil([&] { return app.item("live.preview.video") != nullptr; }));
     QQuickItem* shownLogo = app.item("live.previewLogo");
     QVERIFY(!shownLogo || !shownLogo->isVisible());
-    QSignalSpy loads(player.data(), &MpvPlayer::playbackRestarted);
+    loads.clear();
 
     // The second opens the player full screen on the running player: nothing is opened again.
     QTest::keyClick(&app.view, Qt::Key_Return);
