@@ -421,20 +421,23 @@ void TestUiShell::providerTextsArePlain()
             s->chooseGroup(group);
             QVERIFY(app.settled());
         }
-        int seen = 0;
-        QList<QQuickItem*> pending{app.view.contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeLast();
-            pending += item->childItems();
-            if (!item->isVisible() || !item->inherits("QQuickText"))
-                continue;
-            const QString text = item->property("text").toString();
-            if (!text.contains('<'))
-                continue;
-            ++seen;
-            QVERIFY2(item->property("textFormat").toInt() == int(Qt::PlainText), qPrintable(text));
-        }
-        QVERIFY2(seen >= (group.isEmpty() ? 1 : 3), qPrintable(QString::number(seen)));
+        // The live page builds its rows and panel a moment after the shell has settled.
+        auto shownWithMarkup = [&] {
+            QList<QQuickItem*> out;
+            QList<QQuickItem*> pending{app.view.contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem* item = pending.takeLast();
+                pending += item->childItems();
+                if (item->isVisible() && item->inherits("QQuickText") && item->property("text").toString().contains('<'))
+                    out << item;
+            }
+            return out;
+        };
+        QList<QQuickItem*> shown;
+        QVERIFY2(waitUntil([&] { return (shown = shownWithMarkup()).size() >= (group.isEmpty() ? 1 : 3); }),
+                 qPrintable(QString::number(shown.size())));
+        for (QQuickItem* item : std::as_const(shown))
+            QVERIFY2(item->property("textFormat").toInt() == int(Qt::PlainText), qPrintable(item->property("text").toString()));
     }
 }
 
