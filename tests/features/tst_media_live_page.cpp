@@ -504,8 +504,13 @@ void TestMediaLivePage::grabsInPalettesBrightnessesAndArabic()
         }
     }
     runTask(appState->setThemeMode(QStringLiteral("dark")));
+    QQuickItem* date = app.item("live.ruler.date");
+    QVERIFY(date);
+    const QString englishDate = date->property("text").toString();
     runTask(appState->setLocale(QStringLiteral("ar")));
     QVERIFY(waitUntil([&] { return appState->rightToLeft(); }));
+    // The ruler's date is written in Arabic at once, not at the next minute.
+    QVERIFY(waitUntil([&] { return date->property("text").toString() != englishDate; }));
     QVERIFY(grab("live-ar"));
     // The guide runs from left to right in Arabic too: the channel column stays at the left.
     QQuickItem* cell = app.item("live.cell.0");

@@ -1,5 +1,6 @@
 #include "features/live/live_tv_page.h"
 
+#include "features/app/app_state.h"
 #include "features/live/mini_guide.h"
 #include "features/shell/opening_content.h"
 #include "features/shell/shell_state.h"
@@ -55,6 +56,9 @@ void LiveTvPageState::setShellState(ShellState* shell)
     if (shell_ || !shell || disposed_)
         return;
     shell_ = shell;
+    // The ruler's date is written in the interface language: it follows a change of it.
+    if (AppState* app = shell->appState())
+        connect(app, &AppState::changed, this, &LiveTvPageState::clockChanged);
     setUp();
     emit shellStateChanged();
 }
