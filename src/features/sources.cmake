@@ -55,3 +55,6 @@ qt_add_resources(app "brand" PREFIX "/" BASE "${CMAKE_SOURCE_DIR}" FILES ${NUVAR
 add_executable(nuvaro-brand-mark EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tools/brand/make_brand_mark.cpp")
 target_link_libraries(nuvaro-brand-mark PRIVATE Qt6::Gui)
 set_target_properties(nuvaro-brand-mark PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${NUVARO_BIN_DIR}")
+
+# The settings' build settings (addresses of the web site and the community).
+include("${CMAKE_CURRENT_LIST_DIR}/settings/settings.cmake")

@@ -1,7 +1,8 @@
 // The live page of an Xtream-Codes account with its guide, in the real program. By keys: Select
 // previews a channel, Select again plays it full screen on the same stream, Escape comes back
 // to that channel, Right pans the guide and the information panel follows, Left pans back. By
-// mouse: the menu entry opens the page, a click on a channel previews it, a click on the preview
+// mouse: the menu entry opens the page, the first click into it folds the menu and the category
+// column away, a click on a channel previews it, a click on the preview
 // plays it full screen, the player's back button returns, a drag pans the guide and a click on
 // a programme block previews that row's channel.
 
@@ -213,9 +214,14 @@ private slots:
         const QImage page = program.waitForStill(800);
         program.keepGrab(QStringLiteral("e2e-live-mouse-page"));
 
-        // A click on the second channel previews it (and enters the page: the menu and the
-        // column fold away under the pointer): the blue clip.
+        // The first click into the page only enters it: the menu and the column fold away and
+        // nothing is previewed. A click on the second channel then previews it: the blue clip.
+        const QImage unfolded = program.grab();
         program.click(kLiveUnfoldedSecondCell);
+        QVERIFY(program.waitForChange(unfolded, 0.05));
+        program.waitForStill(500);
+        QCOMPARE(opened(2), 0);
+        program.click(QPoint(kLiveFirstCell.center().x(), rowMiddle(1)));
         QVERIFY2(pollUntil([&] { return dominated(meanColor(program.grab(), inner(kLivePreview)), 2); }, 15000),
                  qPrintable(program.output()));
         QCOMPARE(opened(2), 1);

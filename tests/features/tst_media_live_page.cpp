@@ -319,7 +319,7 @@ void TestMediaLivePage::previewThenFullScreenWithoutASecondOpen()
     QVERIFY(waitUntil([&] { return page->pageHasFocus(); }));
     app.state()->menuColumn()->forceActiveFocus();
     QTRY_VERIFY(!page->pageHasFocus());
-    QVERIFY(!app.state()->liveBack());
+    QVERIFY(!page->backToPlaying());
 }
 
 void TestMediaLivePage::failedPreviewTakesTheSlowPath()
@@ -359,7 +359,7 @@ void TestMediaLivePage::failedPreviewTakesTheSlowPath()
     QVERIFY(waitUntil([&] { return page->previewFailed(); }));
     QVERIFY(app.item("live.previewLogo")->isVisible());
     // Back does not take a failed preview.
-    QVERIFY(!app.state()->liveBack());
+    QVERIFY(!page->backToPlaying());
 
     // The second Select: the preview stops, 700 ms pass, the player opens on its own player.
     QTest::keyClick(&app.view, Qt::Key_Return);
@@ -395,7 +395,7 @@ void TestMediaLivePage::deadStreamFailsThePreview()
     QVERIFY(waitUntil([&] { return page->previewFailed(); }, 15000));
     QVERIFY(gone.requestCount("/gone.ts") >= 1);
     QVERIFY(app.item("live.previewLogo")->isVisible());
-    QVERIFY(!app.state()->liveBack());
+    QVERIFY(!page->backToPlaying());
     // The second Select does not lend the dead player: the player page opens its own.
     QTest::keyClick(&app.view, Qt::Key_Return);
     QVERIFY(waitUntil([&] { return app.topLaunch() != nullptr; }, 5000));

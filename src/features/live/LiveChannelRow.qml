@@ -25,13 +25,6 @@ Item {
     onIndexChanged: readSegments()
     Component.onCompleted: readSegments()
     signal focusedRow(int index)
-    // A click that focuses the page folds the menu and the category column away before its
-    // release arrives, so the row slides from under the pointer and the tap is cancelled. A
-    // release that did not move from its press still selects the row it was pressed on.
-    function releasedInPlace(point) {
-        return Math.abs(point.scenePosition.x - point.scenePressPosition.x) < Application.styleHints.startDragDistance
-               && Math.abs(point.scenePosition.y - point.scenePressPosition.y) < Application.styleHints.startDragDistance
-    }
     objectName: "live.row." + index
     height: 46
 
@@ -55,10 +48,7 @@ Item {
         Keys.onReleased: function(event) {
             event.accepted = row.ps.cellKey(row.index, event.key, false, event.isAutoRepeat)
         }
-        TapHandler {
-            onTapped: row.ps.selectRow(row.index)
-            onCanceled: function(point) { if (row.releasedInPlace(point)) row.ps.selectRow(row.index) }
-        }
+        TapHandler { onTapped: row.ps.selectRow(row.index) }
 
         Row {
             anchors.fill: parent
@@ -153,10 +143,7 @@ Item {
                     font.weight: Font.Medium
                     color: block.selected ? Theme.onFocus : Theme.onSurface
                 }
-                TapHandler {
-                    onTapped: row.ps.selectRow(row.index)
-                    onCanceled: function(point) { if (row.releasedInPlace(point)) row.ps.selectRow(row.index) }
-                }
+                TapHandler { onTapped: row.ps.selectRow(row.index) }
             }
         }
     }

@@ -163,7 +163,7 @@ void LiveTvPageState::dispose()
     disposed_ = true;
     tick_.stop();
     if (shell_)
-        shell_->registerBackHandler(nullptr);
+        shell_->registerBackHandler(std::function<bool()>());
     if (guide_)
         guide_->dispose();
     if (preview_)

@@ -317,6 +317,22 @@ QStringList ShellState::pinnedList() const
     return out;
 }
 
+void ShellState::setRefreshInterval(RefreshInterval interval)
+{
+    if (refreshInterval_ == interval)
+        return;
+    refreshInterval_ = interval;
+    emit changed();
+}
+
+void ShellState::setContentRegion(const QString& region)
+{
+    if (contentRegion_ == region)
+        return;
+    contentRegion_ = region;
+    emit changed();
+}
+
 void ShellState::setContentEntered(bool on)
 {
     if (contentEntered_ == on)
@@ -426,21 +442,6 @@ bool ShellState::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
-}
-
-bool ShellState::liveBack()
-{
-    if (!shown_ || page_ != Live || !liveBackHandler_)
-        return false;
-    // Back while a text is being edited belongs to the text field.
-    if (QQuickWindow* w = window()) {
-        const QQuickItem* focus = w->activeFocusItem();
-        if (focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit")))
-            return false;
-    }
-    // The handler may open the player, and with it remove itself: call a copy.
-    const std::function<bool()> handler = liveBackHandler_;
-    return handler();
 }
 
 void ShellState::message(const QString& text)
