@@ -281,15 +281,15 @@ void TestMediaLivePage::previewThenFullScreenWithoutASecondOpen()
     QTest::keyClick(&app.view, Qt::Key_Return);
     QPointer<MpvPlayer> player = holder.player;
     QVERIFY(player);
-    // Counted from the start of the preview's own playback.
-    QSignalSpy loads(player.data(), &MpvPlayer::playbackRestarted);
-    QVERIFY(waitUntil([&] { return player && player->playing() && loads.count() >= 1; }, 15000));
+    QVERIFY(waitUntil([&] { return player && player->playing(); }, 15000));
+    // Each open of a stream is a new entry of the engine's playlist, with an id of its own.
+    const std::optional<QByteArray> opened = player->propertyText("playlist/0/id");
+    QVERIFY(opened && !opened->isEmpty());
     QCOMPARE(holder.channelId.value_or(QString()), page->guide()->channels().at(1).id);
     QVERIFY(waitUntil([&] { return page->previewShowsVideo(); }));
     QVERIFY(waitUntil([&] { return app.item("live.preview.video") != nullptr; }));
     QQuickItem* shownLogo = app.item("live.previewLogo");
     QVERIFY(!shownLogo || !shownLogo->isVisible());
-    loads.clear();
 
     // The second opens the player full screen on the running player: nothing is opened again.
     QTest::keyClick(&app.view, Qt::Key_Return);
@@ -300,7 +300,8 @@ void TestMediaLivePage::previewThenFullScreenWithoutASecondOpen()
     QVERIFY(!page->previewRect().isEmpty());
     QVERIFY(waitUntil([&] { return app.topPlayer()->playing(); }, 15000));
     QTest::qWait(300);
-    QCOMPARE(loads.count(), 0);
+    QCOMPARE(player->propertyText("playlist/0/id"), opened);
+    QCOMPARE(player->propertyText("playlist-count"), std::optional<QByteArray>("1"));
 
     // Escape closes the player: the preview runs on, the same cell has the focus.
     QTest::keyClick(&app.view, Qt::Key_Escape);
