@@ -36,6 +36,14 @@ QColor PanelLook::focusFill() const
     return contrast::readable(white, scheme.primary, lightSurfaces(scheme), contrast::fillMinimum);
 }
 
+QColor PanelLook::focusBorder() const
+{
+    const QColor white(Qt::white);
+    if (scheme.dark)
+        return white;
+    return contrast::readable(white, scheme.primary, lightSurfaces(scheme), contrast::fillMinimum);
+}
+
 QColor PanelLook::onFocus() const
 {
     if (!tv)

@@ -57,6 +57,9 @@ struct PanelLook {
     QColor onFocus() const;
     // Marks in the scheme's primary colour (a channel's stand-in mark) on the focus fill.
     QColor onFocusAccent() const;
+    // The white ring round a focused button, card or note; in the light brightness, where white
+    // would vanish on the near-white surfaces, the scheme's primary colour.
+    QColor focusBorder() const;
     QColor row() const;
     QColor onFocusMuted() const;
     QColor edge() const;

@@ -98,6 +98,7 @@ BroviaTheme broviaTheme(AppPalette palette, bool dark, bool tv)
     set(R::Muted, look.muted());
     set(R::OnFocus, look.onFocus());
     set(R::OnFocusAccent, look.onFocusAccent());
+    set(R::FocusBorder, look.focusBorder());
 
     // The side menu's labels keep their fixed colours where they read well against the menu's
     // panel; in the light brightness the scheme's label and primary colours stand in.

@@ -76,6 +76,7 @@ enum class ThemeRole {
         Muted,
         OnFocus,
         OnFocusAccent,
+        FocusBorder,
         MenuText,
         MenuCurrent,
         MenuBar,
@@ -186,6 +187,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor muted READ muted NOTIFY colorsChanged)
     Q_PROPERTY(QColor onFocus READ onFocus NOTIFY colorsChanged)
     Q_PROPERTY(QColor onFocusAccent READ onFocusAccent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor focusBorder READ focusBorder NOTIFY colorsChanged)
     Q_PROPERTY(QColor menuText READ menuText NOTIFY colorsChanged)
     Q_PROPERTY(QColor menuCurrent READ menuCurrent NOTIFY colorsChanged)
     Q_PROPERTY(QColor menuBar READ menuBar NOTIFY colorsChanged)
@@ -270,6 +272,7 @@ public:
     QColor muted() const { return current_[int(ThemeRole::Muted)]; }
     QColor onFocus() const { return current_[int(ThemeRole::OnFocus)]; }
     QColor onFocusAccent() const { return current_[int(ThemeRole::OnFocusAccent)]; }
+    QColor focusBorder() const { return current_[int(ThemeRole::FocusBorder)]; }
     QColor menuText() const { return current_[int(ThemeRole::MenuText)]; }
     QColor menuCurrent() const { return current_[int(ThemeRole::MenuCurrent)]; }
     QColor menuBar() const { return current_[int(ThemeRole::MenuBar)]; }

@@ -186,10 +186,14 @@ void TestAppearance::panelLookFocusFill()
     QCOMPARE(dark.focusFill(), QColor(Qt::white));
     QCOMPARE(dark.onFocus(), QColor(Qt::black));
     QCOMPARE(dark.onFocusMuted(), withOpacity(Qt::black, 0.54));
+    QCOMPARE(dark.focusBorder(), QColor(Qt::white));
     const PanelLook light{true, ColorScheme::fromSeed(appPalette::accent(AppPalette::violet), false)};
     QCOMPARE(light.focusFill(), light.scheme.primary);
     QCOMPARE(light.onFocus(), light.scheme.onPrimary);
     QCOMPARE(light.onFocusMuted(), light.scheme.onPrimary);
+    QCOMPARE(light.focusBorder(), light.scheme.primary);
+    // A focus ring is drawn whatever the look: the touch look keeps it too.
+    QCOMPARE((PanelLook{false, light.scheme}.focusBorder()), light.scheme.primary);
 }
 
 void TestAppearance::contrastRatios_data()
@@ -251,6 +255,7 @@ void TestAppearance::fixedColoursOfTheTvLook()
     QCOMPARE(dark.color(R::MenuText).rgba(), 0xFFD4D8E0u);
     QCOMPARE(dark.color(R::MenuCurrent).rgba(), 0xFF7CB4FFu);
     QCOMPARE(dark.color(R::MenuBar).rgba(), 0xFF3B82F6u);
+    QCOMPARE(dark.color(R::FocusBorder).rgba(), 0xFFFFFFFFu);
 
     // Light: text reaches 4.5:1 on what it sits on, the focus fill 3:1 against every surface
     // around it; where a fixed colour fails the scheme's colour is used.
@@ -266,6 +271,9 @@ void TestAppearance::fixedColoursOfTheTvLook()
     QVERIFY(contrast::ratio(light.color(R::OnFocus), fill) >= contrast::textMinimum);
     QVERIFY(contrast::ratio(light.color(R::OnFocusMuted), fill) >= contrast::textMinimum);
     QVERIFY(contrast::ratio(light.color(R::OnFocusAccent), fill) >= contrast::fillMinimum);
+    // The ring round a focused card or note stands out from the card and the canvas around it.
+    const QColor ring = light.color(R::FocusBorder);
+    QVERIFY2(contrast::lowestRatio(ring, surfaces) >= contrast::fillMinimum, qPrintable(ring.name()));
     QVERIFY(contrast::ratio(light.color(R::MenuText), menuPanel) >= contrast::textMinimum);
     QVERIFY(contrast::ratio(light.color(R::MenuCurrent), menuPanel) >= contrast::textMinimum);
     QCOMPARE(light.color(R::MenuText), s.onSurfaceVariant);

@@ -248,7 +248,9 @@ std::optional<int> Program::close(int timeoutMs)
             event.data.data32[0] = atom("WM_DELETE_WINDOW");
             event.data.data32[1] = XCB_CURRENT_TIME;
             xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-            xcb_flush(c);
+            // A round trip before the connection goes: the server drops requests it has not read
+            // yet from a client that disconnects.
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             xcb_disconnect(c);
         }
     }

@@ -78,8 +78,12 @@ private slots:
     {
         const QImage arabic = liveTvWith(QStringLiteral("locale"), QStringLiteral("ar"), QStringLiteral("e2e-live-arabic"));
         QVERIFY(!arabic.isNull());
-        // Mirrored: the picture is not the left-to-right one.
-        QVERIFY(changedFraction(arabic, dark_) > 0.05);
+        // Mirrored: the picture is not the left-to-right one, and turned round it comes closer to it
+        // than as it stands (the menu at the right, the page area beside it, the rows filled).
+        const double asItStands = changedFraction(arabic, dark_);
+        const double turned = changedFraction(arabic.mirrored(true, false), dark_);
+        QVERIFY2(asItStands > 0.05, qPrintable(QString::number(asItStands)));
+        QVERIFY2(turned < asItStands * 0.8, qPrintable(QStringLiteral("%1 against %2").arg(turned).arg(asItStands)));
     }
 };
 

@@ -10,8 +10,10 @@
 #include "playback/media_layer.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <clocale>
 
@@ -32,6 +34,8 @@ private slots:
     void lockingClosesAnAdultPlayerBehindTheLockPage();
     void returnReadsPreferencesThenReloads();
     void growsOutOfTheTile();
+    // Last: it runs the application's event loop to its end.
+    void closingTheWindowWhilePlayingFinishesTheRun();
 
 private:
     QString clip() const { return clip_.url(); }
@@ -292,6 +296,41 @@ void TestMediaOpening::growsOutOfTheTile()
     route->close();
     QVERIFY(waitUntil([&] { return done->done; }));
     QVERIFY(waitUntil([&] { return !player; }));
+}
+
+void TestMediaOpening::closingTheWindowWhilePlayingFinishesTheRun()
+{
+    LibraryFixture f;
+    const LibraryChannel film = mediaEntry("film", "Drama", "vod", clip());
+    f.insert(makeSource("src"), {film});
+    auto app = std::make_unique<ShellApp>(f.keychain());
+    QVERIFY(app->settled());
+    auto done = play(*app, film);
+    auto position = [&] { return app->topPlayer() ? app->topPlayer()->positionMs() : 0; };
+    QVERIFY(waitUntil([&] { return position() >= 3000; }, 15000));
+    PlayerPageController* page = app->topPlayer();
+    QPointer<MpvPlayer> player(page->switcher()->mpvInner()->player());
+    QVERIFY(player);
+
+    // The window is closed as the desktop closes it; the application's loop ends and returns.
+    qint64 reached = 0;
+    QElapsedTimer sinceClose;
+    QTimer::singleShot(0, &app->view, [&] {
+        reached = position();
+        sinceClose.start();
+        app->view.close();
+    });
+    const int code = QCoreApplication::exec();
+    const qint64 took = sinceClose.elapsed();
+    QCOMPARE(code, 0);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    // The player saved where it was and shut libmpv down before the loop returned.
+    QVERIFY(player.isNull());
+    QCOMPARE(PlayerPageController::disposalsRunning(), 0);
+    const qint64 stored = f.scalar(QStringLiteral("SELECT position_ms FROM channels WHERE id='film'"));
+    QVERIFY2(stored >= reached && stored < reached + 1000,
+             qPrintable(QStringLiteral("stored %1, reached %2").arg(stored).arg(reached)));
+    app.reset();
 }
 
 NUVARO_MEDIA_TEST_MAIN(TestMediaOpening)

@@ -12,7 +12,9 @@
 #include "support/library_fixtures.h"
 #include "support/media_fixtures.h"
 #include "support/test_env.h"
+#include "tst_player_fakes.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
@@ -171,6 +173,94 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(positionMs(page) >= 29'000, 5000);
         QVERIFY(!page->controlsVisible());
         QTRY_VERIFY(!scene.item(QStringLiteral("player.skip")));
+    }
+
+    void deadStreamEndsInTheErrorPanel_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("not found") << QByteArray("404");
+        QTest::newRow("closed after the headers") << QByteArray("closed");
+        QTest::newRow("not a stream") << QByteArray("text");
+    }
+    void deadStreamEndsInTheErrorPanel()
+    {
+        // The real engine issues the load and says "playing"; the failure arrives later. The
+        // page's timers are moved by hand, the failures come from libmpv.
+        QFETCH(QByteArray, answer);
+        HttpTestServer dead;
+        if (answer == "closed") {
+            HttpTestResponse r;
+            r.headers = {{"Content-Type", "video/mp2t"}};
+            r.generatedSize = 1 << 20;
+            r.dropAfterBytes = 0;
+            dead.route("/live.ts", r);
+        } else if (answer == "text") {
+            dead.route("/live.ts", HttpTestResponse::text("no stream here", "video/mp2t"));
+        }
+        LibraryFixture library;
+        LibraryChannel channel = makeChannel(QStringLiteral("ch"), QStringLiteral("A channel"), QStringLiteral("News"),
+                                             QStringLiteral("live"));
+        channel.url = dead.url(QStringLiteral("/live.ts")).toString();
+        library.insert(makeSource(QStringLiteral("src")), {channel});
+        LibraryPlayerStore store(library.store());
+        auto clock = std::make_shared<ManualClock>();
+        ManualTimers timers(clock);
+        std::vector<bool> reports;
+
+        Scene scene;
+        QVERIFY(start(scene));
+        auto* nav = qobject_cast<Navigator*>(scene.item(QStringLiteral("nav")));
+        PlayerPageController::Setup setup;
+        setup.store = &store;
+        setup.channel = channel;
+        setup.channels = {channel};
+        setup.playerConfiguration.audioOutput = QStringLiteral("null");
+        setup.wakeLock = [](bool) {};
+        setup.timers = timers.factory();
+        setup.clock = clock;
+        setup.opened = [&reports](bool ok) { reports.push_back(ok); };
+        Route* route = PlayerPageController::push(nav, std::move(setup));
+        QVERIFY(route);
+        PlayerPageController* page = route->findChild<PlayerPageController*>();
+        QVERIFY(page);
+        QQuickItem* panel = route->findChild<QQuickItem*>(QStringLiteral("player.error"));
+        QVERIFY(panel);
+
+        // Each failure shows the panel 3 s after the engine reported it; the reopens follow
+        // after 1, 2 and 4 s, and the fourth failure leaves the panel.
+        auto errorWaiting = [&] { return timers.pendingOnce() == std::vector<qint64>{3000}; };
+        for (qint64 delay : {1000, 2000, 4000, 0}) {
+            QVERIFY2(waitUntil(errorWaiting, 15000), "the engine reported no failure");
+            QVERIFY(!page->playbackReported());
+            timers.advance(3000);
+            QVERIFY(page->failed());
+            QTRY_VERIFY(panel->isVisible());
+            if (delay == 0)
+                break;
+            QCOMPARE(timers.pendingOnce(), std::vector<qint64>{delay});
+            timers.advance(delay);
+        }
+        QCOMPARE(reports, (std::vector<bool>{false, false, false, false}));
+        QVERIFY(timers.pendingOnce().empty());
+        const qsizetype asked = dead.requests().size();
+        timers.advance(60'000);
+        QTest::qWait(300);
+        QCOMPARE(dead.requests().size(), asked);
+        QVERIFY(panel->isVisible());
+
+        // The stream is back: Retry opens it again, and its playback ends the failure.
+        QFile clip(media_->path() + QStringLiteral("/film.ts"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        dead.route("/live.ts", HttpTestResponse::text(clip.readAll(), "video/mp2t"));
+        QQuickItem* retry = route->findChild<QQuickItem*>(QStringLiteral("player.retry"));
+        QVERIFY(retry);
+        scene.click(scene.centreOf(retry));
+        QVERIFY(waitUntil([&] { return page->playbackReported(); }, 15000));
+        QCOMPARE(reports.back(), true);
+        QVERIFY(dead.requests().size() > asked);
+        QVERIFY(!page->failed());
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(page->retries(), 0);
     }
 
 private:

@@ -119,13 +119,15 @@ private:
     quint64 order_ = 0;
 };
 
-// An engine that plays what the test says.
+// An engine that plays what the test says. Like libmpv, open only issues the load and reports
+// playing at once; the stream's playback (play(), moveTo()) or its failure (fail()) comes later.
 class FakeEngine final : public PlaybackEngine {
 public:
     EngineState current;
     bool timeshift = true;
     std::optional<LiveWindow> window;
-    int failOpens = 0;             // the next this many opens fail
+    int failOpens = 0;             // the next this many opens throw (an address refused at once)
+    bool deadStreams = false;      // every stream opened fails a moment after its open
     bool holdOpens = false;        // opens wait until release()
     QStringList calls;             // every call, in order
     int callsAfterDispose = 0;
@@ -279,6 +281,15 @@ public:
             --failOpens;
             throw CodedError(QStringLiteral("open_failed"));
         }
+        if (!current.playing) {
+            current.playing = true;
+            playing.add(true);
+        }
+        if (deadStreams) {
+            // As libmpv reports a stream that cannot be had: the end of the file, then its error.
+            QMetaObject::invokeMethod(
+                &life_, [this]() { fail(QStringLiteral("Failed to open")); }, Qt::QueuedConnection);
+        }
     }
 
 private:
@@ -289,6 +300,7 @@ private:
         calls << call;
     }
     std::vector<std::shared_ptr<QPromise<void>>> gates_;
+    QObject life_;  // calls queued by the engine are dropped with it
 };
 
 // Passes everything on to the inner store (the real library) and records the progress writes.

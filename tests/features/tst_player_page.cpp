@@ -88,11 +88,12 @@ struct Harness {
         return *page;
     }
 
-    // Starts the page and waits for its first opening (or its acceptance of the borrowed player).
-    void startAndOpen(int expectedReports = 1)
+    // Starts the page and waits until its first opening has issued the load (or failed, or the
+    // borrowed player was accepted).
+    void startAndOpen()
     {
         page->start();
-        QVERIFY(waitUntil([&] { return int(reports.size()) >= expectedReports && page->openingsIdle(); }));
+        QVERIFY(waitUntil([&] { return (page->started() || !reports.empty()) && page->openingsIdle(); }));
     }
     void settle() { ManualTimers::settle(); }
     bool waitIdle() { return waitUntil([&] { return page->openingsIdle(); }); }
@@ -137,7 +138,6 @@ private slots:
         Harness h({film});
         h.make(film, {film});
         h.startAndOpen();
-        QCOMPARE(h.reports, std::vector<bool>{true});
         QCOMPARE(int(h.engine->opens.size()), 1);
         QCOMPARE(h.engine->opens[0].url, film.url);
         QCOMPARE(ms(h.engine->opens[0].start), startMs);
@@ -153,6 +153,11 @@ private slots:
         QStringList calls = h.engine->calls;
         calls.removeIf([](const QString& c) { return c == u"liveWindow"; });
         QCOMPARE(calls, expected);
+        // The opening has succeeded only once the stream plays.
+        QVERIFY(h.reports.empty());
+        h.engine->play(std::max(startMs, qint64(1)) * 1ms, 3600s);
+        h.deliver();
+        QCOMPARE(h.reports, std::vector<bool>{true});
     }
 
     void savesEveryTenSecondsAndAtDisposal()
@@ -261,21 +266,79 @@ private slots:
         QCOMPARE(h.engine->opens.size(), size_t(5));
         QCOMPARE(h.timers.pendingOnce(), std::vector<qint64>{1000});
 
-        // Playing resets the count (the pending reopen stays).
+        // Zapping resets the count and cancels the pending reopen (here the 2 s one); its own
+        // failure then starts again at 1 s.
         h.timers.advance(1000);
         QVERIFY(h.waitIdle());
         QCOMPARE(h.page->retries(), 2);
-        h.engine->play(0s, 0s);
-        h.deliver();
-        QCOMPARE(h.page->retries(), 0);
-        QVERIFY(!h.page->failed());
-
-        // Zapping resets the count and cancels the pending reopen (here the 2 s one); its own
-        // failure then starts again at 1 s.
         QCOMPARE(h.timers.pendingOnce(), std::vector<qint64>{2000});
         runTask(h.page->zap(1));
         QCOMPARE(h.page->retries(), 1);
         QCOMPARE(h.timers.pendingOnce(), std::vector<qint64>{1000});
+
+        // A reopen whose load is issued has not succeeded yet; playback of the stream resets
+        // the count and ends the failure.
+        h.engine->failOpens = 0;
+        h.timers.advance(1000);
+        QVERIFY(h.waitIdle());
+        h.deliver();
+        QCOMPARE(h.page->retries(), 1);
+        QVERIFY(h.page->started() && !h.page->playbackReported());
+        h.engine->play(1s, 0s);
+        h.deliver();
+        QCOMPARE(h.page->retries(), 0);
+        QVERIFY(!h.page->failed());
+        QCOMPARE(h.reports.back(), true);
+    }
+
+    void deadStreamEndsInTheErrorPanel()
+    {
+        // Every open is issued and reports playing; the stream fails a moment later.
+        const LibraryChannel ch = entry(QStringLiteral("a"), QStringLiteral("live"));
+        Harness h({ch});
+        h.engine->deadStreams = true;
+        h.make(ch, {ch});
+        h.startAndOpen();
+        // 3 s after each failure the panel shows and a reopen follows after 1, 2 and 4 s.
+        for (qint64 delay : {1000, 2000, 4000}) {
+            h.deliver();
+            QVERIFY(!h.page->failed());
+            h.timers.advance(3'000);
+            QVERIFY(h.page->failed());
+            QCOMPARE(h.timers.pendingOnce(), std::vector<qint64>{delay});
+            const size_t before = h.engine->opens.size();
+            h.timers.advance(delay);
+            QVERIFY(h.waitIdle());
+            QCOMPARE(h.engine->opens.size(), before + 1);
+        }
+        // The fourth failure leaves the panel, with nothing more scheduled.
+        h.deliver();
+        h.timers.advance(3'000);
+        QVERIFY(h.page->failed());
+        QVERIFY(h.timers.pendingOnce().empty());
+        h.timers.advance(60'000);
+        QCOMPARE(h.engine->opens.size(), size_t(4));
+        QVERIFY(h.page->failed());
+        QCOMPARE(h.reports, (std::vector<bool>{false, false, false, false}));
+
+        // Retry tries again with a fresh count: the next failure reopens after 1 s, and a stream
+        // that plays then ends the failure.
+        h.page->retry();
+        QVERIFY(h.waitIdle());
+        QCOMPARE(h.engine->opens.size(), size_t(5));
+        h.deliver();
+        h.timers.advance(3'000);
+        QVERIFY(h.page->failed());
+        QCOMPARE(h.timers.pendingOnce(), std::vector<qint64>{1000});
+        h.engine->deadStreams = false;
+        h.timers.advance(1'000);
+        QVERIFY(h.waitIdle());
+        QCOMPARE(h.engine->opens.size(), size_t(6));
+        h.engine->play(2s, 0s);
+        h.deliver();
+        QVERIFY(!h.page->failed());
+        QCOMPARE(h.page->retries(), 0);
+        QCOMPARE(h.reports.back(), true);
     }
 
     void errorWithPlaybackBackWithinThreeSeconds()
@@ -284,14 +347,14 @@ private slots:
         Harness h({ch});
         h.make(ch, {ch});
         h.startAndOpen();
-        h.engine->play(0s, 0s);
+        h.engine->play(1s, 0s);
         h.deliver();
         QSignalSpy changes(h.page.get(), &PlayerPageController::stateChanged);
 
         h.engine->fail(QStringLiteral("tcp: connection reset"));
         h.deliver();
         h.timers.advance(2'000);
-        h.engine->play(0s, 0s);
+        h.engine->play(3s, 0s);
         h.deliver();
         h.timers.advance(5'000);
         QVERIFY(!h.page->failed());
@@ -305,6 +368,11 @@ private slots:
         h.timers.advance(1);
         QVERIFY(h.page->failed());
         QCOMPARE(h.timers.pendingOnce(), std::vector<qint64>{1000});
+        // The engine saying "playing" again (a play toggle on the ended stream) is no playback.
+        h.engine->current.playing = true;
+        h.engine->playing.add(true);
+        h.deliver();
+        QVERIFY(h.page->failed());
         h.timers.advance(1000);
         QVERIFY(h.waitIdle());
         QCOMPARE(h.engine->opens.size(), size_t(2));
@@ -328,7 +396,11 @@ private slots:
         QCOMPARE(h.engine->opens[0].url, a.url);
         QCOMPARE(h.engine->opens[1].url, b.url);
         QCOMPARE(h.page->current().id, QStringLiteral("b"));
-        QCOMPARE(h.reports, (std::vector<bool>{true, true}));
+        // The first opening was replaced before its stream played: only the second reports.
+        QVERIFY(h.reports.empty());
+        h.engine->play(1s, 0s);
+        h.deliver();
+        QCOMPARE(h.reports, std::vector<bool>{true});
     }
 
     void disposalDuringAnOpeningEndsIt()

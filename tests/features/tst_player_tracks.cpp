@@ -111,7 +111,8 @@ struct Harness {
     void startAndOpen()
     {
         page->start();
-        QVERIFY(waitUntil([&] { return !reports.empty() && page->openingsIdle(); }));
+        // The load has been issued (the fake stream plays only when a test says so).
+        QVERIFY(waitUntil([&] { return page->started() && page->openingsIdle(); }));
     }
     void setPreference(const QString& key, const QString& value)
     {

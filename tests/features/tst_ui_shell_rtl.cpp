@@ -233,6 +233,13 @@ void TestUiShellRtl::arabicArrowsMoveTheWayTheyPoint()
     const QRectF row = app.rect(app.focused());
     QCOMPARE(row.left(), 0.0);
     QCOMPARE(row.right(), double(app.view.width()));
+    // Left points away from the categories: the focus stays on the row. Right returns to them.
+    const QString channel = app.focused();
+    app.key(Qt::Key_Left);
+    QTest::qWait(100);
+    QCOMPARE(app.focused(), channel);
+    app.key(Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.category."); }));
 }
 
 void TestUiShellRtl::arabicPagesAndOverlays_data()
@@ -314,6 +321,10 @@ void TestUiShellRtl::arabicWelcome()
     const QRectF button = app.rect("shell.welcome.add");
     QVERIFY(button.width() > 0);
     QVERIFY(button.right() <= menu.left());
+    // The welcome column keeps to the start edge: 32 from the menu, the note and the button too.
+    QVERIFY(std::abs(button.right() - (menu.left() - 32)) < 2);
+    const QRectF note = app.rect("shell.welcome.note");
+    QVERIFY(std::abs(note.right() - (menu.left() - 32)) < 2);
     QVERIFY(app.grab("shell-ar-welcome").size() > 0);
 }
 

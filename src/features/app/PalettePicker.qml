@@ -30,7 +30,7 @@ Item {
                 rightPadding: 10
                 bottomPadding: 4
                 radius: 18
-                borderColor: isCurrent ? Theme.primary : (activeFocus ? "white" : Theme.line)
+                borderColor: isCurrent ? Theme.primary : (activeFocus ? Theme.focusBorder : Theme.line)
                 borderWidth: isCurrent || activeFocus ? 3 : 1
                 Accessible.name: Palettes.label(index)
                 Accessible.selected: isCurrent

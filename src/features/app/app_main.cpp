@@ -6,9 +6,14 @@
 #include "l10n/localized_texts.h"
 
 #include "data/library_store.h"
+#include "features/player/player_page_controller.h"
 #include "playback/media_layer.h"
 
+#include <QCoroTimer>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -49,12 +54,62 @@ QCoro::Task<std::unique_ptr<LibraryStore>> openLibrary(LibraryStore::OpenOptions
     co_return store;
 }
 
+// Destroys the screens, waits for the players' last writes and shutdowns, then closes the store
+// after the jobs issued before.
+QCoro::Task<> finishRun(QPointer<QQuickView> window, QPointer<AppState> state)
+{
+    using namespace std::chrono_literals;
+    if (window) {
+        if (QQuickItem* root = window->rootObject())
+            delete root;
+    }
+    while (PlayerPageController::disposalsRunning() > 0)
+        co_await QCoro::sleepFor(5ms);
+    if (state && state->store()) {
+        try {
+            co_await state->store()->database().close();
+        } catch (...) {
+        }
+    }
+}
+
 }  // namespace
+
+void closeApplication(QQuickView* view, std::chrono::milliseconds limit)
+{
+    QPointer<QQuickView> window(view);
+    QPointer<AppState> state = appStateOf(view);
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    // Shared with the task, which may go on after the limit has passed.
+    auto finished = std::make_shared<bool>(false);
+    auto run = [](QPointer<QQuickView> w, QPointer<AppState> s, std::shared_ptr<bool> done,
+                  QPointer<QEventLoop> l) -> QCoro::Task<> {
+        co_await finishRun(w, s);
+        *done = true;
+        if (l)
+            l->quit();
+    };
+    run(window, state, finished, waiting);
+    if (!*finished) {
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!*finished)
+        qWarning("the run did not finish in time: exiting without the last writes");
+}
 
 QCoro::Task<> startApplication(QQuickView* view, StartOptions options)
 {
     QPointer<QQuickView> window(view);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // Closing the window ends the event loop; the run is finished before the loop returns,
+    // while events can still be handled.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, view,
+                     [window]() {
+                         if (window)
+                             closeApplication(window);
+                     });
     // 1. The toolkit binding: the module on the engine's import path, the texts' QML types.
     prepareQmlEngine(view->engine());
     LocalizedTexts::registerQmlTypes();

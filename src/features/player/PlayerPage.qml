@@ -2,9 +2,9 @@ import QtQuick
 import Nuvaro
 import Nuvaro.L10n
 
-// The full-screen player: a black page showing the video, the buffering mark and the error panel
-// under the on-screen controls. Its state and actions are the controller's; every key is the
-// controls'.
+// The full-screen player: a black page showing the video and the buffering mark under the
+// on-screen controls, and the error panel over them. Its state and actions are the controller's;
+// every key is the controls'.
 Item {
     id: page
     objectName: "player.page"
@@ -121,37 +121,41 @@ Item {
                 }
             }
         }
+    }
 
-        Rectangle {
-            id: errorPanel
-            objectName: "player.error"
-            visible: page.controller.failed
+    // The error panel lies over the controls, so that its button takes the pointer (the
+    // controls' surface takes every tap on the picture).
+    Rectangle {
+        id: errorPanel
+        objectName: "player.error"
+        visible: page.controller.failed
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, errorColumn.implicitWidth + 64)
+        height: errorColumn.implicitHeight + 64
+        color: "#DE000000"
+        radius: 16
+        Column {
+            id: errorColumn
             anchors.centerIn: parent
-            width: Math.min(parent.width - 48, errorColumn.implicitWidth + 64)
-            height: errorColumn.implicitHeight + 64
-            color: "#DE000000"
-            radius: 16
-            Column {
-                id: errorColumn
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, errorPanel.width - 64)
-                spacing: 16
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(implicitWidth, 520)
-                    text: L10n.t.playbackError
-                    color: "white"
-                    font.pixelSize: 18
-                    wrapMode: Text.WordWrap
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                FilledButton {
-                    objectName: "player.retry"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: L10n.t.retry
-                    icon.name: "refresh"
-                    onClicked: page.controller.retry()
-                }
+            width: Math.min(implicitWidth, errorPanel.width - 64)
+            spacing: 16
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, 520)
+                text: L10n.t.playbackError
+                color: "white"
+                font.pixelSize: 18
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            FilledButton {
+                objectName: "player.retry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: L10n.t.retry
+                icon.name: "refresh"
+                // Keys stay with the controls.
+                focusPolicy: Qt.NoFocus
+                onClicked: page.controller.retry()
             }
         }
     }

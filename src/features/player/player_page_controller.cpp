@@ -22,6 +22,9 @@ namespace {
 
 std::atomic<quint64> nextToken{1};
 
+// Disposals whose last write or engine shutdown still runs (UI thread only).
+int runningDisposals = 0;
+
 qint64 wholeMs(TimeSpan t) { return duration_cast<milliseconds>(t).count(); }
 
 HttpHeaders headersOf(const LibraryChannel& entry)
@@ -59,6 +62,17 @@ QCoro::Task<> disposeEngine(std::shared_ptr<SwitchableEngine> engine)
         co_await engine->dispose();
     } catch (...) {
     }
+}
+
+// Counts a piece of a disposal until it has ended.
+QCoro::Task<> counted(QCoro::Task<> work)
+{
+    ++runningDisposals;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+    }
+    --runningDisposals;
 }
 
 }  // namespace
@@ -263,6 +277,7 @@ void PlayerPageController::subscribe()
     subscriptions_.push_back(s.position.listen([this](const TimeSpan& p) {
         positionMs_ = wholeMs(p);
         emit positionChanged();
+        onPosition(p);
     }));
     subscriptions_.push_back(s.duration.listen([this](const TimeSpan& d) {
         durationMs_ = wholeMs(d);
@@ -302,6 +317,7 @@ QCoro::Task<> PlayerPageController::loadPreferences()
     if (setup_.shared && borrowed_ && setup_.shared->channelId == current_.id) {
         // The borrowed player already shows the entry.
         started_ = true;
+        playbackReported_ = true;
         openedAt_ = nowMs();
         report(true);
         co_return;
@@ -350,6 +366,8 @@ QCoro::Task<> PlayerPageController::openSerialized(LibraryChannel entry, bool fr
         else if (const auto it = savedPositions_.constFind(entry.id); it != savedPositions_.constEnd())
             entry.positionMs = *it;
         started_ = false;
+        awaitingPlayback_ = false;
+        playbackReported_ = false;
         resumeSeekDone_ = false;
         tracksApplied_ = false;
         current_ = entry;
@@ -371,19 +389,20 @@ QCoro::Task<> PlayerPageController::openSerialized(LibraryChannel entry, bool fr
         if (!self || disposed_)
             co_return;
         started_ = true;
+        // The load has only been issued: a stream that cannot be had fails later, through the
+        // error stream. The opening has succeeded once the stream plays (onPosition).
+        awaitingPlayback_ = true;
         resumeTarget_.reset();
         if (resumable(entry) && entry.positionMs >= 30'000)
             resumeTarget_ = milliseconds(entry.positionMs);
         openedAt_ = nowMs();
 
         co_await setup_.store->progress(entry.id, entry.positionMs, entry.seriesId, entry.sourceId);
-        if (!self || disposed_)
-            co_return;
-        report(true);
     } catch (...) {
         failedNow = true;
     }
     if (failedNow && self && !disposed_) {
+        awaitingPlayback_ = false;
         report(false);
         setFailed(true);
         retryBounded();
@@ -432,11 +451,26 @@ void PlayerPageController::onPlaying(bool playing)
         playing_ = playing;
         emit stateChanged();
     }
-    if (!playing)
+    // The engine says "playing" as soon as a load is issued; that is no playback yet.
+    if (!playing || !playbackReported_)
         return;
     errorTimer_->stop();
     retries_ = 0;
     setFailed(false);
+}
+
+void PlayerPageController::onPosition(TimeSpan position)
+{
+    // A position on the way is the first picture or sound of the stream: the opening has
+    // succeeded. (Zero is also what the engine says when it has no position.)
+    if (!alive() || !awaitingPlayback_ || position <= TimeSpan::zero())
+        return;
+    awaitingPlayback_ = false;
+    playbackReported_ = true;
+    errorTimer_->stop();
+    retries_ = 0;
+    setFailed(false);
+    report(true);
 }
 
 void PlayerPageController::onError()
@@ -444,7 +478,13 @@ void PlayerPageController::onError()
     if (!alive())
         return;
     errorTimer_->start(3'000, false, [this]() {
-        if (alive() && !switcher_->state().playing) {
+        // An opening whose stream has not played by now has failed, whatever the engine says.
+        if (alive() && (!playbackReported_ || !switcher_->state().playing)) {
+            if (std::exchange(awaitingPlayback_, false))
+                report(false);
+            // Nothing plays now: an engine that says "playing" again (a play toggle) is not
+            // playback; the reopen is.
+            playbackReported_ = false;
             setFailed(true);
             retryBounded();
         }
@@ -796,6 +836,8 @@ QQuickItem* PlayerPageController::attachVideo(QQuickItem* container)
     return view;
 }
 
+int PlayerPageController::disposalsRunning() { return runningDisposals; }
+
 Route* PlayerPageController::push(Navigator* navigator, Setup setup)
 {
     if (!navigator)
@@ -832,13 +874,13 @@ void PlayerPageController::dispose()
         s.cancel();
     if (switcher_) {
         // Reads the position at once, before the engine goes.
-        startDetached(save());
+        counted(save());
         if (setup_.shared)
             setup_.shared->channelId = current_.id;
         if (borrowed_)
-            releaseEngine(switcher_);
+            counted(releaseEngine(switcher_));
         else
-            disposeEngine(switcher_);
+            counted(disposeEngine(switcher_));
     }
     if (startCalled_) {
         if (setup_.wakeLock)

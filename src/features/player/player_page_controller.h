@@ -99,9 +99,12 @@ public:
     // Start-up: remote-control slots, volume, subscriptions, timers, wake lock, preferences,
     // then the first opening (or the borrowed player accepted).
     Q_INVOKABLE void start();
-    // Disposal; later calls do nothing.
+    // Disposal; later calls do nothing. The last position write and the engine's shutdown go
+    // on after it returns (they need turns of the event loop).
     Q_INVOKABLE void dispose();
     bool isDisposed() const { return disposed_; }
+    // Disposals of any page whose last position write or engine shutdown still runs.
+    static int disposalsRunning();
 
     // Appends one opening of the entry to the chain of openings; the task completes when it ran.
     QCoro::Task<> open(LibraryChannel entry);
@@ -189,6 +192,8 @@ public:
 
     const LibraryChannel& current() const { return current_; }
     bool started() const { return started_; }
+    // The engine has reported playback of the entry opened last (a position on the way).
+    bool playbackReported() const { return playbackReported_; }
     int retries() const { return retries_; }
     bool retryPending() const { return retryTimer_ && retryTimer_->isActive(); }
     const std::optional<TimeSpan>& resumeTarget() const { return resumeTarget_; }
@@ -238,6 +243,7 @@ private:
     void runSkip(const SkipAction& action);
     void onError();
     void onPlaying(bool playing);
+    void onPosition(TimeSpan position);
     void onDuration(TimeSpan duration);
     void report(bool ok);
     void setFailed(bool failed);
@@ -269,6 +275,9 @@ private:
     bool failed_ = false;
     bool controlsVisible_ = true;
     bool started_ = false;
+    // The stream of the opening is loading: open has been issued, no playback reported yet.
+    bool awaitingPlayback_ = false;
+    bool playbackReported_ = false;
     bool fill_ = false;
     PlayerPreferences preferences_;
     bool preferencesLoaded_ = false;

@@ -49,7 +49,7 @@ ListView {
                 objectName: "shell.row.favorite"
                 focusPolicy: Qt.NoFocus
                 icon.name: tile.favorite ? "star" : "star_outline"
-                iconColor: focused ? "black" : tile.favorite ? Theme.primary : Theme.onSurfaceVariant
+                iconColor: focused ? Theme.onFocus : tile.favorite ? Theme.primary : Theme.onSurfaceVariant
                 text: L10n.t.favorites
                 onClicked: rows.shellState.requestToggleFavorite(tile.entryId)
             }
@@ -59,7 +59,9 @@ ListView {
         ListView.onReused: if (index === 0) rows.shellState.contentEntry = tile.row
         row.onActiveFocusChanged: if (row.activeFocus) rows.positionViewAtIndex(index, ListView.Contain)
         Keys.onPressed: function(event) {
-            if (event.key === Qt.Key_Left) {
+            // Back towards the menu and the categories: they lie at the start edge, the right
+            // one in a mirrored layout.
+            if (event.key === (rows.LayoutMirroring.enabled ? Qt.Key_Right : Qt.Key_Left)) {
                 rows.shellState.returnFromContent()
                 event.accepted = true
             }

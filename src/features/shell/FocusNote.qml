@@ -15,7 +15,7 @@ FocusScope {
         radius: 12
         color: Theme.card
         border.width: note.activeFocus ? 2 : 0
-        border.color: "white"
+        border.color: Theme.focusBorder
     }
     Item {
         id: holder

@@ -15,11 +15,13 @@ Flickable {
 
     Column {
         id: column
-        x: 32
+        // 32 from the start edge (the right one in a mirrored layout); each item below keeps to it.
+        x: LayoutMirroring.enabled ? welcome.width - width - 32 : 32
         y: 24
         width: Math.min(640, welcome.width - 64)
         spacing: 18
         Rectangle {
+            anchors.left: parent.left
             width: 88
             height: 88
             radius: 24
@@ -39,12 +41,14 @@ Flickable {
             color: Theme.onSurfaceVariant
             font.pixelSize: 16
             wrapMode: Text.Wrap
+            anchors.left: parent.left
             width: Math.min(580, parent.width)
         }
         // Seam: while the cloud link is busy, a small progress ring and "Updating…" stand here.
         FilledButton {
             id: addButton
             objectName: "shell.welcome.add"
+            anchors.left: parent.left
             icon.name: "add"
             text: L10n.t.addPlaylist
             onClicked: welcome.addRequested()
@@ -59,6 +63,7 @@ Flickable {
         // opens the pairing screen stand here.
         FocusNote {
             objectName: "shell.welcome.note"
+            anchors.left: parent.left
             width: Math.min(580, parent.width)
             Row {
                 spacing: 14

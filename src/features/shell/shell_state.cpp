@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "playback/preview_handover.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
 #include <QQuickWindow>
@@ -690,7 +691,8 @@ bool ShellState::searchNavigationKey(int key)
     QQuickWindow* w = window();
     if (!w || !searchNavigation_ || w->activeFocusItem() != searchNavigation_)
         return false;
-    if (key == Qt::Key_Left) {
+    // Back towards the menu, which lies at the start edge (the right one in a mirrored layout).
+    if (key == (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::Key_Right : Qt::Key_Left)) {
         returnFromContent();
         return true;
     }

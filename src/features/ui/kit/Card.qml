@@ -18,6 +18,6 @@ T.Pane {
         radius: Theme.cardRadius
         color: Theme.card
         border.width: control.activeFocus ? 3 : 1
-        border.color: control.activeFocus ? "white" : Theme.line
+        border.color: control.activeFocus ? Theme.focusBorder : Theme.line
     }
 }
