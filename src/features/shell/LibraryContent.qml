@@ -116,10 +116,33 @@ Item {
                 visible: !content.st.loading && content.st.entries.count === 0
                 shellState: content.st
             }
-            EntryRows {
+            // The films and series pages: the shelves as their start view, else the catalogue
+            // of the chosen group or of the search; every other page: the plain rows.
+            readonly property bool filmsPage: content.st.currentPage === ShellState.Movies
+                                              || content.st.currentPage === ShellState.Series
+            readonly property bool shelvesView: filmsPage && !content.st.hasSelectedGroup
+                                                && content.st.searchText.length === 0 && content.st.wide
+            readonly property bool filled: !content.st.loading && content.st.entries.count > 0
+            Loader {
                 anchors.fill: parent
-                visible: !content.st.loading && content.st.entries.count > 0
-                shellState: content.st
+                active: !body.filmsPage
+                visible: body.filled
+                sourceComponent: EntryRows { shellState: content.st }
+            }
+            Loader {
+                objectName: "shell.shelves"
+                anchors.fill: parent
+                active: body.filmsPage && body.shelvesView && body.filled
+                sourceComponent: GenreShelves {
+                    shellState: content.st
+                    kind: content.st.currentPage === ShellState.Series ? "series" : "vod"
+                }
+            }
+            Loader {
+                objectName: "shell.catalogue"
+                anchors.fill: parent
+                active: body.filmsPage && !body.shelvesView && body.filled
+                sourceComponent: MediaCatalog { shellState: content.st }
             }
         }
     }

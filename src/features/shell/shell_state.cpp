@@ -1,5 +1,7 @@
 #include "features/shell/shell_state.h"
 
+#include "features/films/top_lists.h"
+
 #include "appearance/player_preferences.h"
 #include "base/errors.h"
 #include "data/category_policy.h"
@@ -37,6 +39,7 @@ QVariant ShellEntryModel::data(const QModelIndex& index, int role) const
     case LogoRole: return e.logo.value_or(QString());
     case FavoriteRole: return e.favorite;
     case KindRole: return e.kind;
+    case PosterRole: return e.metadata.poster().value_or(QString());
     default: return {};
     }
 }
@@ -44,7 +47,8 @@ QVariant ShellEntryModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> ShellEntryModel::roleNames() const
 {
     return {{IdRole, "entryId"}, {NameRole, "name"},         {GroupRole, "group"},
-            {LogoRole, "logo"},  {FavoriteRole, "favorite"}, {KindRole, "kind"}};
+            {LogoRole, "logo"},  {FavoriteRole, "favorite"}, {KindRole, "kind"},
+            {PosterRole, "poster"}};
 }
 
 namespace {
@@ -218,7 +222,8 @@ QCoro::Task<> ShellState::startSteps()
     LibraryStore* store = store_;
     // 1. Hardware keys are noted by the window's input watch (watchInput, installed by the
     //    shell's QML once it sits in a window).
-    // 2. Seam: the Trakt top lists start here once their service exists.
+    // 2. The Trakt top lists (the service is made when the build has its configuration).
+    startTopLists();
     // 3. The parental control, listened to, its loading started.
     parental_ = new ParentalControl(store, nullptr, this);
     connect(parental_, &ParentalControl::changed, this, &ShellState::parentalChanged);

@@ -47,7 +47,7 @@ class ShellEntryModel : public QAbstractListModel {
     QML_UNCREATABLE("held by the shell state")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, GroupRole, LogoRole, FavoriteRole, KindRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, GroupRole, LogoRole, FavoriteRole, KindRole, PosterRole };
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }

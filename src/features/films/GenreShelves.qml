@@ -1,0 +1,106 @@
+import QtQuick
+import Nuvaro
+import Nuvaro.L10n
+
+// The start view of the films and series pages: the top-ten hero (when it has three titles or
+// more), the banner about the focused poster, and one shelf of posters per non-adult group (the
+// series page's recently watched shelf first). Nothing shows until the top ten is known.
+FocusTraversalGroup {
+    id: page
+    objectName: "films.shelves"
+    required property ShellState shellState
+    property string kind: "vod"
+    property real topPadding: 0
+    readonly property GenreShelvesState shelvesState: shelvesState
+    readonly property real posterHeight: MediaLayout.posterHeight(height, false)
+    readonly property real posterWidth: MediaLayout.posterWidth(posterHeight)
+    readonly property real heroHeight: MediaLayout.heroHeight(height, width)
+    readonly property bool heroMode: shelvesState.heroMode
+    readonly property alias list: list
+
+    GenreShelvesState {
+        id: shelvesState
+        shellState: page.shellState
+        kind: page.kind
+        groups: page.shellState.categories
+        recentTitle: L10n.t.recentlyWatched
+    }
+
+    // The page's offset where a shelf's top stands at the top of the view.
+    function snapTo(y, first) {
+        var target = first ? (page.heroMode ? page.heroHeight : 0) : y
+        target = Math.max(list.originY, Math.min(target, list.originY + Math.max(0, list.contentHeight - list.height)))
+        if (Motion.ms(240) === 0) {
+            snap.stop()
+            list.contentY = target
+            return
+        }
+        if (Math.abs(list.contentY - target) < 0.5)
+            return
+        snap.to = target
+        snap.restart()
+    }
+    function scrollToTop() {
+        if (list.contentY <= list.originY)
+            return
+        snap.to = list.originY
+        if (Motion.ms(240) === 0)
+            list.contentY = list.originY
+        else
+            snap.restart()
+    }
+    NumberAnimation {
+        id: snap
+        target: list
+        property: "contentY"
+        duration: Motion.ms(240)
+        easing.type: Easing.OutCubic
+    }
+
+    ListView {
+        id: list
+        objectName: "films.shelves.list"
+        anchors.fill: parent
+        visible: shelvesState.topReady
+        clip: true
+        keyNavigationEnabled: false
+        interactive: true
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 700
+        model: shelvesState.topReady ? shelvesState.shelves : null
+        header: Column {
+            width: list.width
+            Item {
+                width: 1
+                height: page.heroMode ? 0 : page.topPadding + 8
+            }
+            Loader {
+                active: page.heroMode
+                visible: active
+                width: parent.width
+                height: active ? page.heroHeight : 0
+                sourceComponent: TopTenHero {
+                    shellState: page.shellState
+                    shelves: shelvesState
+                    topPadding: page.topPadding
+                    height: page.heroHeight
+                    onButtonFocused: page.scrollToTop()
+                }
+            }
+            ShelfBanner {
+                width: parent.width
+                entry: shelvesState.focused
+            }
+        }
+        footer: Item { width: 1; height: 32 }
+        delegate: ShelfRow {
+            width: list.width
+            page: page
+            shellState: page.shellState
+            shelves: shelvesState
+            posterHeight: page.posterHeight
+            posterWidth: page.posterWidth
+            holdsEntry: !page.heroMode
+        }
+    }
+}
