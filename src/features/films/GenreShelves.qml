@@ -6,7 +6,7 @@ import Nuvaro.L10n
 // more), the banner about the focused poster, and one shelf of posters per non-adult group (the
 // series page's recently watched shelf first). Nothing shows until the top ten is known.
 FocusTraversalGroup {
-    id: page
+    id: shelvesPage
     objectName: "films.shelves"
     required property ShellState shellState
     property string kind: "vod"
@@ -18,17 +18,18 @@ FocusTraversalGroup {
     readonly property bool heroMode: shelvesState.heroMode
     readonly property alias list: list
 
+
     GenreShelvesState {
         id: shelvesState
-        shellState: page.shellState
-        kind: page.kind
-        groups: page.shellState.categories
+        shellState: shelvesPage.shellState
+        kind: shelvesPage.kind
+        groups: shelvesPage.shellState.categories
         recentTitle: L10n.t.recentlyWatched
     }
 
     // The page's offset where a shelf's top stands at the top of the view.
     function snapTo(y, first) {
-        var target = first ? (page.heroMode ? page.heroHeight : 0) : y
+        var target = first ? (shelvesPage.heroMode ? shelvesPage.heroHeight : 0) : y
         target = Math.max(list.originY, Math.min(target, list.originY + Math.max(0, list.contentHeight - list.height)))
         if (Motion.ms(240) === 0) {
             snap.stop()
@@ -72,19 +73,19 @@ FocusTraversalGroup {
             width: list.width
             Item {
                 width: 1
-                height: page.heroMode ? 0 : page.topPadding + 8
+                height: shelvesPage.heroMode ? 0 : shelvesPage.topPadding + 8
             }
             Loader {
-                active: page.heroMode
+                active: shelvesPage.heroMode
                 visible: active
                 width: parent.width
-                height: active ? page.heroHeight : 0
+                height: active ? shelvesPage.heroHeight : 0
                 sourceComponent: TopTenHero {
-                    shellState: page.shellState
+                    shellState: shelvesPage.shellState
                     shelves: shelvesState
-                    topPadding: page.topPadding
-                    height: page.heroHeight
-                    onButtonFocused: page.scrollToTop()
+                    topPadding: shelvesPage.topPadding
+                    height: shelvesPage.heroHeight
+                    onButtonFocused: shelvesPage.scrollToTop()
                 }
             }
             ShelfBanner {
@@ -95,12 +96,12 @@ FocusTraversalGroup {
         footer: Item { width: 1; height: 32 }
         delegate: ShelfRow {
             width: list.width
-            page: page
-            shellState: page.shellState
+            page: shelvesPage
+            shellState: shelvesPage.shellState
             shelves: shelvesState
-            posterHeight: page.posterHeight
-            posterWidth: page.posterWidth
-            holdsEntry: !page.heroMode
+            posterHeight: shelvesPage.posterHeight
+            posterWidth: shelvesPage.posterWidth
+            holdsEntry: !shelvesPage.heroMode
         }
     }
 }

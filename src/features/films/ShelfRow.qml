@@ -17,7 +17,7 @@ Item {
     property real posterHeight: 210
     property real posterWidth: 147
     property bool holdsEntry: false
-    readonly property FilmEntryModel items: shelves ? shelves.rowFor(shelfName) : null
+    readonly property var items: shelves ? shelves.rowFor(shelfName) : null
     readonly property bool gone: items !== null && items.loaded && items.count === 0
     property int pending: -1
     readonly property alias row: row

@@ -9,7 +9,6 @@
 #include "features/shell/opening_content.h"
 #include "features/shell/shell_state.h"
 
-#include <QCoroSignal>
 #include <QTimer>
 
 namespace nuvaro {
@@ -83,6 +82,7 @@ GenreShelvesState::GenreShelvesState(QObject* parent)
       recentModel_(new FilmEntryModel(this))
 {
     recentModel_->setLoaded(true);
+    QQmlEngine::setObjectOwnership(recentModel_, QQmlEngine::CppOwnership);
 }
 
 GenreShelvesState::~GenreShelvesState() { disconnect(history_); }
@@ -181,7 +181,8 @@ void GenreShelvesState::restart()
     for (FilmEntryModel* m : std::as_const(rows_))
         m->deleteLater();
     rows_.clear();
-    rowDone_.clear();
+    pickingTop_ = false;
+    topModels_.clear();
     focused_.clear();
     emit focusedChanged();
     recent_.clear();
@@ -203,6 +204,7 @@ FilmEntryModel* GenreShelvesState::rowFor(const QString& name)
     if (FilmEntryModel* m = rows_.value(name))
         return m;
     auto* model = new FilmEntryModel(this);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     rows_.insert(name, model);
     loadRow(name, model, generation_);
     return model;
@@ -232,9 +234,9 @@ QCoro::Task<> GenreShelvesState::loadRow(QString group, FilmEntryModel* model, i
         co_return;
     target->apply(found);
     target->setLoaded(true);
-    rowDone_.insert(group, true);
     emit shelfLoaded(group);
     describeFirst();
+    finishPickedTop();
 }
 
 void GenreShelvesState::describeFirst()
@@ -281,55 +283,61 @@ QCoro::Task<> GenreShelvesState::loadRecent()
     emit changed();
 }
 
-QCoro::Task<QList<LibraryChannel>> GenreShelvesState::pickedTop(int generation)
+void GenreShelvesState::startPickedTop()
 {
-    QPointer<GenreShelvesState> self(this);
-    QList<QPointer<FilmEntryModel>> models;
+    topModels_.clear();
     for (const QString& name : shelfNames()) {
         if (name == recentName)
             continue;
-        if (models.size() >= topShelves)
+        if (topModels_.size() >= topShelves)
             break;
-        models << rowFor(name);
+        topModels_ << rowFor(name);
     }
-    // Every shelf query runs at once; wait until each has come in.
-    while (self && generation == generation_) {
-        bool all = true;
-        for (const auto& m : models)
-            if (m && !m->loaded())
-                all = false;
-        if (all)
-            break;
-        co_await qCoro(this, &GenreShelvesState::shelfLoaded);
-    }
+    pickingTop_ = true;
+    finishPickedTop();
+}
+
+void GenreShelvesState::finishPickedTop()
+{
+    if (!pickingTop_)
+        return;
+    for (const auto& m : std::as_const(topModels_))
+        if (m && !m->loaded())
+            return;  // another shelf's query comes in later
+    pickingTop_ = false;
     QList<LibraryChannel> all;
-    for (const auto& m : models)
+    for (const auto& m : std::as_const(topModels_))
         if (m)
             all += m->entries();
-    co_return pickTopTen(all);
+    topModels_.clear();
+    applyTop(pickTopTen(all));
+}
+
+void GenreShelvesState::applyTop(const QList<LibraryChannel>& entries)
+{
+    top_->apply(entries);
+    topReady_ = true;
+    emit changed();
+    emit topFinished();
 }
 
 QCoro::Task<> GenreShelvesState::computeTop(int generation)
 {
+    if (!traktTopAvailable()) {
+        startPickedTop();
+        co_return;
+    }
     QPointer<GenreShelvesState> self(this);
     QList<LibraryChannel> result;
     try {
-        if (traktTopAvailable()) {
-            auto loading = traktTop(generation);
-            result = co_await loading;
-        } else {
-            auto picking = pickedTop(generation);
-            result = co_await picking;
-        }
+        auto loading = traktTop(generation);
+        result = co_await loading;
     } catch (...) {
         result.clear();  // a failed top row leaves the page without one
     }
     if (!self || generation != generation_)
         co_return;
-    top_->apply(result);
-    topReady_ = true;
-    emit changed();
-    emit topFinished();
+    applyTop(result);
 }
 
 void GenreShelvesState::setFocused(FilmEntryModel* model, int row)

@@ -135,7 +135,10 @@ private:
     QCoro::Task<> loadRecent();
     QCoro::Task<> loadRow(QString group, FilmEntryModel* model, int generation);
     QCoro::Task<> computeTop(int generation);
-    QCoro::Task<QList<LibraryChannel>> pickedTop(int generation);
+    // The top ten picked from the first shelves, once all of their queries are in.
+    void startPickedTop();
+    void finishPickedTop();
+    void applyTop(const QList<LibraryChannel>& entries);
     QCoro::Task<QList<LibraryChannel>> traktTop(int generation);
     std::optional<LibraryChannel> topEntry(int row) const;
 
@@ -152,7 +155,8 @@ private:
     FilmEntryModel* top_;
     FilmEntryModel* recentModel_;
     QHash<QString, FilmEntryModel*> rows_;
-    QHash<QString, bool> rowDone_;
+    QList<QPointer<FilmEntryModel>> topModels_;
+    bool pickingTop_ = false;
     QList<LibraryChannel> recent_;
     int recentGeneration_ = 0;
     int generation_ = 0;

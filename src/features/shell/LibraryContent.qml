@@ -63,7 +63,7 @@ Item {
         anchors.fill: parent
         visible: content.view === "page"
 
-        ShellCategoryColumn {
+        CategoryBrowser {
             id: categories
             readonly property bool shownColumn: content.categoryPage && content.st.wide && !content.st.contentEntered
             visible: shownColumn

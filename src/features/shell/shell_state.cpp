@@ -1,5 +1,6 @@
 #include "features/shell/shell_state.h"
 
+#include "features/films/category_focus_memory.h"
 #include "features/films/top_lists.h"
 
 #include "appearance/player_preferences.h"
@@ -577,10 +578,21 @@ void ShellState::focusMenuEntryOfPage()
         entry->forceActiveFocus(Qt::OtherFocusReason);
 }
 
+CategoryFocusMemory* ShellState::categoryMemory(int page)
+{
+    if (page < 0 || page >= kPageCount)
+        return nullptr;
+    if (!categoryMemories_[page])
+        categoryMemories_[page] = new CategoryFocusMemory(this);
+    return categoryMemories_[page];
+}
+
 void ShellState::restoreCategoryFocus()
 {
-    // The category column remembers nothing yet: its first row stands in.
-    if (attached(categoryEntry_))
+    // The row last focused on this page, else the first row.
+    if (CategoryFocusMemory* memory = categoryMemories_[page_]; memory && attached(memory->remembered()))
+        memory->restore(categoryEntry_);
+    else if (attached(categoryEntry_))
         categoryEntry_->forceActiveFocus(Qt::OtherFocusReason);
     else if (attached(contentEntry_))
         contentEntry_->forceActiveFocus(Qt::OtherFocusReason);

@@ -1,0 +1,459 @@
+// The films and series pages in the real shell over a library imported through the real
+// importer from a loopback Xtream server (200 film groups, series groups, an adult group),
+// posters served from loopback: the top-ten hero and the shelves, the keys along and between
+// shelves, the recent series shelf, the hero's clock, the catalogue of a chosen group, the detail
+// page with its resume question and its once-a-day provider fetch, and window grabs.
+
+#include "tst_opening_shell.h"
+
+#include "appearance/app_palette.h"
+#include "appearance/player_preferences.h"
+#include "base/clock.h"
+#include "features/films/genre_shelves.h"
+#include "features/films/media_detail_state.h"
+#include "features/films/top_ten_hero.h"
+#include "features/ui/focus_registry.h"
+#include "support/film_provider.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QSignalSpy>
+
+
+using namespace nuvaro;
+using namespace nuvaro::test;
+
+namespace {
+
+struct FilmLibrary {
+    LibraryFixture f;
+    FakeFilmProvider provider;
+    explicit FilmLibrary(const FilmLibraryShape& shape = {}) : provider(shape)
+    {
+        provider.importInto(f.store());
+    }
+    LibraryChannel entry(const QString& name)
+    {
+        for (const LibraryChannel& c : runTask(f.store().channels({.includeAdult = true, .search = name})))
+            if (c.name == name)
+                return c;
+        return {};
+    }
+};
+
+QQuickItem* findIn(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            return child;
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void sendKey(QQuickWindow* window, int key, bool repeat = false)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+    QGuiApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), repeat);
+    QGuiApplication::sendEvent(window, &release);
+}
+
+struct FilmsApp : ShellApp {
+    using ShellApp::ShellApp;
+    void key(int k) { QTest::keyClick(&view, Qt::Key(k)); }
+
+    GenreShelvesState* shelves() { return view.findChild<GenreShelvesState*>(); }
+    QQuickItem* shelfItem(const QString& name) { return item("shelf:" + name); }
+    QQuickItem* poster(const QString& shelf, int index) { return findIn(shelfItem(shelf), QString("poster:%1").arg(index)); }
+    QQuickItem* focusItem() { return view.activeFocusItem(); }
+    // Switches to the page and waits until the shelves have their top row.
+    bool openPage(int page)
+    {
+        state()->navigate(page);
+        if (!settled())
+            return false;
+        return waitUntil([&] { return shelves() && shelves()->topReady(); }, 10000);
+    }
+    MediaDetailState* detail() { return view.findChild<MediaDetailState*>(); }
+    // From the menu into the category column, then Right into the content.
+    bool enterContent()
+    {
+        state()->enterPageRegion();
+        if (!waitUntil([&] { return focused().startsWith("shell.category."); }))
+            return false;
+        FocusRegistry::instance()->focus(shell, "shell.category.0");
+        key(Qt::Key_Right);
+        const bool entered = waitUntil([&] { return state()->contentEntered(); });
+        if (!entered)
+            qWarning("focus on %s, entry %s", qPrintable(focused()),
+                     state()->contentEntry() ? qPrintable(state()->contentEntry()->objectName()) : "none");
+        return entered;
+    }
+};
+
+QString grabTo(QQuickView& view, const QString& name)
+{
+    QTest::qWait(100);
+    const QString path = artifactsDir() + "/" + name + ".png";
+    const QImage image = view.grabWindow();
+    return !image.isNull() && image.save(path) ? path : QString();
+}
+
+}  // namespace
+
+class TestUiFilms : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Motion::instance()->setEnabled(false); }
+    void filmsPageOpensOnTheHeroAndShelves();
+    void fewRatedFilmsGiveNoHero();
+    void allGroupsAdultGiveNoShelves();
+    void leftOnTheFirstPosterLeavesOnce();
+    void upAndDownMoveBetweenShelves();
+    void historyReordersTheRecentShelfOnly();
+    void heroClockStepsAndWaitsAfterTheUser();
+    void chosenGroupShowsTheCatalogue();
+    void detailPlaysOrAsksToResume_data();
+    void detailPlaysOrAsksToResume();
+    void detailFetchesOncePerDay_data();
+    void detailFetchesOncePerDay();
+    void doublePressOpensOneDetailPage();
+    void grabsOfTheFilmsPages();
+};
+
+void TestUiFilms::filmsPageOpensOnTheHeroAndShelves()
+{
+    FilmLibrary lib;
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    GenreShelvesState* shelves = app.shelves();
+    // The top ten from the first eight shelves; one shelf per non-adult group.
+    QCOMPARE(shelves->top()->count(), 10);
+    QVERIFY(shelves->heroMode());
+    QCOMPARE(shelves->shelves()->count(), 200);
+    QVERIFY(!shelves->shelves()->names().contains("XXX Adults"));
+    QVERIFY(app.item("films.hero"));
+    QVERIFY(waitUntil([&] { return app.poster("Genre 000", 0) != nullptr; }));
+    QCOMPARE(shelves->rowFor("Genre 000")->count(), 6);
+    // The first shelves were queried once each, shared by the top ten and the shelves.
+    const int queried = shelves->queries();
+    QVERIFY2(queried >= 8 && queried <= 14, qPrintable(QString::number(queried)));
+    // The content entry is the hero's watch button; the banner describes the first poster.
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focused() == "films.hero.watch"; }));
+    QCOMPARE(shelves->focused().value("name").toString(), QString("Film 0.0"));
+    // Down reaches the first shelf's posters.
+    app.key(Qt::Key_Down);
+    QVERIFY(waitUntil([&] { return app.focused().startsWith("poster:"); }));
+}
+
+void TestUiFilms::fewRatedFilmsGiveNoHero()
+{
+    FilmLibrary lib({.groups = 12, .perGroup = 4, .rated = 2});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    QCOMPARE(app.shelves()->top()->count(), 2);
+    QVERIFY(!app.shelves()->heroMode());
+    QVERIFY(!app.item("films.hero"));
+    // The first poster of the first shelf holds the content entry.
+    QVERIFY(waitUntil([&] { return app.poster("Genre 000", 0) != nullptr; }));
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 000", 0); }));
+}
+
+void TestUiFilms::allGroupsAdultGiveNoShelves()
+{
+    FilmLibrary lib({.groups = 5, .perGroup = 3, .allAdult = true});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    app.state()->navigate(ShellState::Movies);
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.shelves() && app.shelves()->topReady(); }) || app.state()->entries().isEmpty());
+    if (app.shelves()) {
+        QCOMPARE(app.shelves()->shelves()->count(), 0);
+        QCOMPARE(app.shelves()->top()->count(), 0);
+    }
+}
+
+void TestUiFilms::leftOnTheFirstPosterLeavesOnce()
+{
+    FilmLibrary lib({.groups = 12, .perGroup = 4, .rated = 2});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    QVERIFY(waitUntil([&] { return app.poster("Genre 000", 0) != nullptr; }));
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 000", 0); }));
+    // A held key's repeats do nothing on the first poster; the press itself leaves the content.
+    sendKey(&app.view, Qt::Key_Left, true);
+    sendKey(&app.view, Qt::Key_Left, true);
+    QCOMPARE(app.focusItem(), app.poster("Genre 000", 0));
+    sendKey(&app.view, Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 000", 1); }));
+    sendKey(&app.view, Qt::Key_Left);
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 000", 0); }));
+    sendKey(&app.view, Qt::Key_Left);
+    QVERIFY(waitUntil([&] { return !app.state()->contentEntered(); }));
+    QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.category"); }));
+    // A shelf does not wrap: right on the last poster keeps the focus.
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 000", 0); }));
+    for (int i = 0; i < 5; ++i)
+        sendKey(&app.view, Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 000", 3); }));
+}
+
+void TestUiFilms::upAndDownMoveBetweenShelves()
+{
+    FilmLibrary lib({.groups = 12, .perGroup = 4, .rated = 2});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    QVERIFY(waitUntil([&] { return app.poster("Genre 001", 0) != nullptr; }));
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 000", 0); }));
+    app.key(Qt::Key_Down);
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 001", 0); }));
+    QCOMPARE(app.shelves()->focused().value("name").toString(), QString("Film 1.0"));
+    app.key(Qt::Key_Down);
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 002", 0); }));
+    app.key(Qt::Key_Up);
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.poster("Genre 001", 0); }));
+}
+
+void TestUiFilms::historyReordersTheRecentShelfOnly()
+{
+    FilmLibrary lib({.groups = 12, .perGroup = 4, .rated = 2});
+    const LibraryChannel a = lib.entry("Show 0.0"), b = lib.entry("Show 1.1");
+    QVERIFY(!a.id.isEmpty() && !b.id.isEmpty());
+    runTask(lib.f.store().progress("ep-a", 20000, a.id, a.sourceId));
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Series));
+    GenreShelvesState* shelves = app.shelves();
+    QVERIFY(waitUntil([&] { return !shelves->recent().isEmpty(); }));
+    QCOMPARE(shelves->shelves()->names().first(), GenreShelvesState::recentName);
+    QVERIFY(waitUntil([&] { return app.poster("Shows 00", 0) != nullptr; }));
+    QTest::qWait(200);
+    const int queried = shelves->queries();
+    // Another series watched: the recent shelf gains it first, the other shelves stay.
+    runTask(app.state()->store()->progress("ep-b", 20000, b.id, b.sourceId));
+    QVERIFY(waitUntil([&] { return shelves->recent().size() == 2; }));
+    QCOMPARE(shelves->recent().first().id, b.id);
+    QCOMPARE(shelves->rowFor(GenreShelvesState::recentName)->entries().first().id, b.id);
+    QTest::qWait(200);
+    QCOMPARE(shelves->queries(), queried);
+}
+
+void TestUiFilms::heroClockStepsAndWaitsAfterTheUser()
+{
+    auto clock = std::make_shared<ManualClock>();
+    TopTenHeroState::setClockForTests(clock);
+    Motion::instance()->setEnabled(true);
+    FilmLibrary lib({.groups = 12, .perGroup = 4});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    QVERIFY(waitUntil([&] { return app.view.findChild<TopTenHeroState*>() != nullptr; }));
+    TopTenHeroState* hero = app.view.findChild<TopTenHeroState*>();
+    QVERIFY(hero->running());
+    QCOMPARE(hero->index(), 0);
+    clock->advance(8999);
+    hero->tick();
+    QCOMPARE(hero->index(), 0);
+    clock->advance(1);
+    hero->tick();
+    QCOMPARE(hero->index(), 1);
+    // A step by the user: the next completion (9 s) does not step, the one after (18 s) does.
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focused() == "films.hero.watch"; }));
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("films.hero.next"));
+    app.key(Qt::Key_Return);
+    QCOMPARE(hero->index(), 2);
+    clock->advance(9000);
+    hero->tick();
+    QCOMPARE(hero->index(), 2);
+    clock->advance(9000);
+    hero->tick();
+    QCOMPARE(hero->index(), 3);
+    // Next and previous wrap around; right on next keeps the focus there.
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("films.hero.next"));
+    const int n = hero->count();
+    hero->step(n - 3);
+    QCOMPARE(hero->index(), 0);
+    hero->step(-1);
+    QCOMPARE(hero->index(), n - 1);
+    Motion::instance()->setEnabled(false);
+    TopTenHeroState::setClockForTests(nullptr);
+}
+
+void TestUiFilms::chosenGroupShowsTheCatalogue()
+{
+    FilmLibrary lib({.groups = 12, .perGroup = 20, .rated = 2});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    app.state()->chooseGroup("Genre 003");
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.item("films.catalogue") && app.item("tile:0"); }));
+    QVERIFY(waitUntil([&] { return !app.shelves(); }));
+    QCOMPARE(app.state()->entries().size(), 20);
+    // 1280 wide less the folded menu's… whatever the width, the key rule follows the columns.
+    QQuickItem* catalogue = app.item("films.catalogue");
+    const int columns = catalogue->property("columns").toInt();
+    QVERIFY(columns >= 3);
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focusItem() && app.focusItem()->parentItem() == app.item("tile:0"); }));
+    app.key(Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return app.focusItem()->parentItem() == app.item("tile:1"); }));
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
+    QCOMPARE(app.detail()->name(), app.state()->entries().at(1).name);
+    QVERIFY(waitUntil([&] { return app.focused() == "films.detail.play"; }));
+    app.key(Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return app.detail() == nullptr && app.depth() == 1; }));
+    // Left on a first-column tile leaves the content (the return from the detail page reloaded
+    // the view; the first tile takes the focus again).
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.item("tile:0") != nullptr; }));
+    app.item("tile:0")->childItems().first()->forceActiveFocus();
+    QVERIFY(waitUntil([&] { return app.state()->contentEntered(); }));
+    app.key(Qt::Key_Left);
+    QVERIFY(waitUntil([&] { return !app.state()->contentEntered(); }));
+}
+
+void TestUiFilms::detailPlaysOrAsksToResume_data()
+{
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<QString>("answer");  // "" none asked, "yes", "no", "dismiss"
+    QTest::addColumn<qint64>("played");   // -1: nothing plays
+    QTest::newRow("59,999 ms plays at once") << qint64(59'999) << "" << qint64(59'999);
+    QTest::newRow("60,000 ms, yes continues") << qint64(60'000) << "yes" << qint64(60'000);
+    QTest::newRow("60,000 ms, no from the start") << qint64(60'000) << "no" << qint64(0);
+    QTest::newRow("60,000 ms, dismissed") << qint64(60'000) << "dismiss" << qint64(-1);
+}
+
+void TestUiFilms::detailPlaysOrAsksToResume()
+{
+    QFETCH(qint64, position);
+    QFETCH(QString, answer);
+    QFETCH(qint64, played);
+    FilmLibrary lib({.groups = 3, .perGroup = 3, .rated = 2});
+    LibraryChannel film = lib.entry("Film 1.1");
+    runTask(lib.f.store().progress(film.id, position, std::nullopt, film.sourceId));
+    film = lib.entry("Film 1.1");
+    QCOMPARE(film.positionMs, position);
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QList<qint64> starts;
+    QObject::connect(app.opening(), &OpeningContent::playerOpened, &app.view,
+                     [&](PlayerLaunch* launch) { starts << launch->setup().channel.positionMs; });
+    app.opening()->openDetail(film);
+    QVERIFY(waitUntil([&] { return app.focused() == "films.detail.play"; }));
+    QCOMPARE(app.item("films.detail.play")->property("text").toString(),
+             position >= 60'000 ? QString("Continue watching") : QString("Play"));
+    app.key(Qt::Key_Return);
+    if (!answer.isEmpty()) {
+        QVERIFY(waitUntil([&] { return app.item("films.resume") != nullptr; }));
+        QVERIFY(app.item("films.resume")->findChild<QQuickItem*>() != nullptr);
+        QCOMPARE(app.focused(), QString("films.resume.yes"));
+        if (answer == "no")
+            app.key(Qt::Key_Left);
+        if (answer == "dismiss")
+            app.key(Qt::Key_Escape);
+        else
+            app.key(Qt::Key_Return);
+    }
+    if (played < 0) {
+        QVERIFY(waitUntil([&] { return app.item("films.resume") == nullptr; }));
+        QTest::qWait(200);
+        QVERIFY(starts.isEmpty());
+        QVERIFY(app.detail());
+        return;
+    }
+    QVERIFY(waitUntil([&] { return starts.size() == 1; }));
+    QCOMPARE(starts.first(), played);
+    QVERIFY(waitUntil([&] { return app.detail() == nullptr; }));
+}
+
+void TestUiFilms::detailFetchesOncePerDay_data()
+{
+    QTest::addColumn<int>("ageHours");  // -1: never fetched
+    QTest::addColumn<int>("requests");
+    QTest::newRow("fetched 23 h ago") << 23 << 0;
+    QTest::newRow("fetched 25 h ago") << 25 << 1;
+    QTest::newRow("never fetched") << -1 << 1;
+}
+
+void TestUiFilms::detailFetchesOncePerDay()
+{
+    QFETCH(int, ageHours);
+    QFETCH(int, requests);
+    FilmLibrary lib({.groups = 3, .perGroup = 3, .rated = 2});
+    LibraryChannel film = lib.entry("Film 2.0");
+    if (ageHours >= 0) {
+        MediaMetadata::Fields fields = film.metadata.fields();
+        fields.fetchedAt = QDateTime::currentDateTimeUtc().addSecs(-ageHours * 3600);
+        runTask(lib.f.store().cacheMediaMetadata(film, MediaMetadata(fields)));
+        film = lib.entry("Film 2.0");
+    }
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    app.opening()->openDetail(film);
+    QVERIFY(waitUntil([&] { return app.detail() && !app.detail()->loading(); }, 10000));
+    QCOMPARE(lib.provider.asked("get_vod_info"), requests);
+    QCOMPARE(app.detail()->director(), requests ? QString("A. Director") : QString());
+    QCOMPARE(app.item("films.detail.genre")->property("text").toString(),
+             requests ? QString("Drama") : QString("Genre 002"));
+    QVERIFY(!app.detail()->failed());
+}
+
+void TestUiFilms::doublePressOpensOneDetailPage()
+{
+    FilmLibrary lib({.groups = 3, .perGroup = 3, .rated = 2});
+    const LibraryChannel film = lib.entry("Film 0.1");
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    app.opening()->openDetail(film);
+    app.opening()->openDetail(film);
+    QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
+    QTest::qWait(200);
+    QCOMPARE(app.depth(), 2);
+    QCOMPARE(app.view.findChildren<MediaDetailState*>().size(), 1);
+}
+
+void TestUiFilms::grabsOfTheFilmsPages()
+{
+    FilmLibrary lib({.groups = 30, .perGroup = 10});
+    for (const AppPalette p : {AppPalette::mint, appPalette::all().at(5)}) {
+        const QString palette = appPalette::name(p);
+        FilmsApp app(lib.f.keychain());
+        QVERIFY(app.settled());
+        runTask(appStateOf(&app.view)->setPalette(p));
+        QVERIFY(app.openPage(ShellState::Movies));
+        QVERIFY(waitUntil([&] { return app.poster("Genre 000", 0) != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(!grabTo(app.view, "films-shelves-" + palette).isEmpty());
+        app.state()->chooseGroup("Genre 002");
+        QVERIFY(app.settled());
+        QVERIFY(waitUntil([&] { return app.item("tile:0") != nullptr; }));
+        QTest::qWait(300);
+        QVERIFY(!grabTo(app.view, "films-catalogue-" + palette).isEmpty());
+        app.opening()->openDetail(app.state()->entries().first());
+        QVERIFY(waitUntil([&] { return app.detail() && !app.detail()->loading(); }));
+        QTest::qWait(300);
+        QVERIFY(!grabTo(app.view, "films-detail-" + palette).isEmpty());
+    }
+}
+
+QTEST_MAIN(TestUiFilms)
+#include "tst_ui_films.moc"

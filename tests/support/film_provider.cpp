@@ -1,0 +1,127 @@
+#include "support/film_provider.h"
+
+#include "base/json.h"
+#include "data/playlist_importer.h"
+#include "support/test_env.h"
+#include "support/http_test_server.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QUrlQuery>
+
+#include <map>
+#include <mutex>
+
+namespace nuvaro::test {
+
+namespace {
+
+QByteArray posterPng()
+{
+    QImage image(120, 180, QImage::Format_RGB32);
+    image.fill(QColor(0x30, 0x60, 0x90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+struct FakeFilmProvider::Impl {
+    HttpTestServer server;
+    mutable std::mutex mutex;
+    std::map<QByteArray, QByteArray> replies;
+    std::map<QByteArray, int> asked;
+};
+
+FakeFilmProvider::FakeFilmProvider(const FilmLibraryShape& shape) : d_(std::make_unique<Impl>())
+{
+    const QString base = origin();
+    Json vodCategories = Json::array(), vod = Json::array();
+    int stream = 1;
+    for (int g = 0; g < shape.groups; ++g) {
+        const QString name = shape.allAdult ? QStringLiteral("XXX Adults %1").arg(g)
+                                            : QStringLiteral("Genre %1").arg(g, 3, 10, QChar('0'));
+        vodCategories.push_back({{"category_id", std::to_string(100 + g)}, {"category_name", toStd(name)}});
+        for (int i = 0; i < shape.perGroup; ++i, ++stream) {
+            Json film = {{"stream_id", stream},
+                         {"name", toStd(QStringLiteral("Film %1.%2").arg(g).arg(i))},
+                         {"category_id", std::to_string(100 + g)},
+                         {"container_extension", "mp4"},
+                         {"stream_icon", toStd(base + QStringLiteral("/poster.png?i=%1").arg(stream))},
+                         {"plot", toStd(QStringLiteral("The story of film %1.%2.").arg(g).arg(i))},
+                         {"year", std::to_string(1990 + stream % 30)}};
+            if (stream <= shape.rated)
+                film["rating"] = std::to_string(5.0 + (stream % 40) / 10.0);
+            vod.push_back(film);
+        }
+    }
+    vodCategories.push_back({{"category_id", "999"}, {"category_name", "XXX Adults"}});
+    vod.push_back({{"stream_id", 9999999}, {"name", "Hidden film"}, {"category_id", "999"}, {"container_extension", "mp4"}});
+    Json seriesCategories = Json::array(), series = Json::array();
+    for (int g = 0; g < shape.seriesGroups; ++g) {
+        seriesCategories.push_back({{"category_id", std::to_string(5000 + g)},
+                                    {"category_name", toStd(QStringLiteral("Shows %1").arg(g, 2, 10, QChar('0')))}});
+        for (int i = 0; i < 3; ++i)
+            series.push_back({{"series_id", 100000 + g * 10 + i},
+                              {"name", toStd(QStringLiteral("Show %1.%2").arg(g).arg(i))},
+                              {"category_id", std::to_string(5000 + g)},
+                              {"cover", toStd(base + QStringLiteral("/poster.png?s=%1").arg(g * 10 + i))},
+                              {"rating", "7.5"}});
+    }
+    d_->replies["get_live_categories"] = "[]";
+    d_->replies["get_live_streams"] = "[]";
+    d_->replies["get_vod_categories"] = QByteArray::fromStdString(vodCategories.dump());
+    d_->replies["get_vod_streams"] = QByteArray::fromStdString(vod.dump());
+    d_->replies["get_series_categories"] = QByteArray::fromStdString(seriesCategories.dump());
+    d_->replies["get_series"] = QByteArray::fromStdString(series.dump());
+    d_->replies["get_vod_info"] =
+        R"({"info":{"plot":"From the provider","genre":"Drama","director":"A. Director","cast":"B. Actor"},"movie_data":{}})";
+    Impl* d = d_.get();
+    d_->server.handle("/player_api.php", [d](const HttpTestRequest& r) {
+        const QUrlQuery query(QString::fromUtf8(r.target.mid(r.target.indexOf('?') + 1)));
+        const QByteArray action = query.queryItemValue("action").toUtf8();
+        std::lock_guard lock(d->mutex);
+        ++d->asked[action];
+        const auto it = d->replies.find(action);
+        return it == d->replies.end() ? HttpTestResponse::withStatus(404)
+                                      : HttpTestResponse::text(it->second, "application/json");
+    });
+    d_->server.route("/poster.png", HttpTestResponse::text(posterPng(), "image/png"));
+}
+
+FakeFilmProvider::~FakeFilmProvider() = default;
+
+int FakeFilmProvider::asked(const QByteArray& action) const
+{
+    std::lock_guard lock(d_->mutex);
+    const auto it = d_->asked.find(action);
+    return it == d_->asked.end() ? 0 : it->second;
+}
+
+int FakeFilmProvider::posterRequests() const { return d_->server.requestCount("/poster.png"); }
+
+QString FakeFilmProvider::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(d_->server.port()); }
+
+Source FakeFilmProvider::source() const
+{
+    Source s;
+    s.id = QStringLiteral("acc");
+    s.name = QStringLiteral("Provider");
+    s.config = {{"type", "xtream"}, {"server", toStd(origin() + QStringLiteral("/"))}, {"username", "user"}, {"password", "pw"}};
+    return s;
+}
+
+}  // namespace nuvaro::test
+
+namespace nuvaro::test {
+
+void FakeFilmProvider::importInto(LibraryStore& store) const
+{
+    PlaylistImporter importer(&store);
+    runTask(importer.import(source()));
+}
+
+}  // namespace nuvaro::test

@@ -1,0 +1,46 @@
+#pragma once
+// A scripted Xtream provider on loopback for the films and series pages: generated film groups
+// (an adult group among them), series groups, the films' details, and posters under /poster.png.
+// It counts every action asked. (Its HTTP server stays inside: the player's headers share a type
+// name with the HTTP client's.)
+
+#include "data/library_records.h"
+
+#include <QByteArray>
+#include <memory>
+
+namespace nuvaro {
+class LibraryStore;
+}
+
+namespace nuvaro::test {
+
+// How the generated library is rated and grouped.
+struct FilmLibraryShape {
+    int groups = 200;
+    int perGroup = 6;
+    int rated = 1000000;    // films with a rating, from the first one on
+    bool allAdult = false;  // every film group is an adult one
+    int seriesGroups = 20;
+};
+
+class FakeFilmProvider {
+public:
+    explicit FakeFilmProvider(const FilmLibraryShape& shape);
+    ~FakeFilmProvider();
+
+    // How often an action ("get_vod_info", …) was asked.
+    int asked(const QByteArray& action) const;
+    int posterRequests() const;
+    // The Xtream source of the provider.
+    Source source() const;
+    QString origin() const;
+    // Imports the provider's source into the store through the real importer.
+    void importInto(LibraryStore& store) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace nuvaro::test
