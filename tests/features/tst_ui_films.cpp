@@ -80,6 +80,21 @@ struct FilmsApp : ShellApp {
         return waitUntil([&] { return shelves() && shelves()->topReady(); }, 10000);
     }
     MediaDetailState* detail() { return view.findChild<MediaDetailState*>(); }
+    // The category column's row of a group ("" with all: the "all" row).
+    QQuickItem* categoryRow(const QString& group, bool all = false)
+    {
+        QQuickItem* column = item("shell.categories");
+        QQuickItem* list = column ? column->property("list").value<QQuickItem*>() : nullptr;
+        QQuickItem* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!content)
+            return nullptr;
+        for (QQuickItem* row : content->childItems())
+            if (row->property("categoryRow").toBool() && row->property("all").toBool() == all
+                && (all || row->property("group").toString() == group))
+                return row;
+        return nullptr;
+    }
+    int rowIndex(QQuickItem* row) { return row ? row->property("index").toInt() : -1; }
     // From the menu into the category column, then Right into the content.
     bool enterContent()
     {
@@ -123,6 +138,9 @@ private slots:
     void detailFetchesOncePerDay_data();
     void detailFetchesOncePerDay();
     void doublePressOpensOneDetailPage();
+    void categoryColumnKeys();
+    void pinningKeepsTheRowAndItsFocus();
+    void adultGroupAsksForThePin();
     void grabsOfTheFilmsPages();
 };
 
@@ -431,9 +449,131 @@ void TestUiFilms::doublePressOpensOneDetailPage()
     QCOMPARE(app.view.findChildren<MediaDetailState*>().size(), 1);
 }
 
+void TestUiFilms::categoryColumnKeys()
+{
+    FilmLibrary lib({.groups = 12, .perGroup = 4, .rated = 2});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    app.state()->enterPageRegion();
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.categoryRow({}, true); }));
+    // Up on the first row keeps the focus there (the key does not reach the header).
+    app.key(Qt::Key_Up);
+    QCOMPARE(app.focusItem(), app.categoryRow({}, true));
+    // Right on "all" goes straight into the content.
+    app.key(Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return app.state()->contentEntered(); }));
+    QVERIFY(app.focused() != QString("category-pin"));
+    // Back in the column on the row left; Down to a group row, Right to its pin, Right again
+    // into the content.
+    app.key(Qt::Key_Left);
+    QVERIFY(waitUntil([&] { return !app.state()->contentEntered(); }));
+    QVERIFY(waitUntil([&] { return app.focusItem() == app.categoryRow({}, true); }));
+    app.key(Qt::Key_Down);
+    QQuickItem* first = app.categoryRow(app.state()->categories().first());
+    QCOMPARE(app.focusItem(), first);
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("category-pin"));
+    QVERIFY(first->isAncestorOf(app.focusItem()));
+    // Left returns to the row; Right, Right enters the content.
+    app.key(Qt::Key_Left);
+    QCOMPARE(app.focusItem(), first);
+    app.key(Qt::Key_Right);
+    app.key(Qt::Key_Right);
+    QVERIFY(waitUntil([&] { return app.state()->contentEntered(); }));
+    // Coming back lands on the row that was focused last (from its pin: the row itself).
+    app.key(Qt::Key_Left);
+    QVERIFY(waitUntil([&] { return !app.state()->contentEntered(); }));
+    QVERIFY(waitUntil([&] { return app.focusItem() == first; }));
+    // Down through every row stops on the last one; the key is consumed there.
+    for (int i = 0; i < app.state()->categories().size() + 3; ++i)
+        app.key(Qt::Key_Down);
+    QQuickItem* last = app.categoryRow(app.state()->categories().last());
+    QVERIFY(waitUntil([&] { return app.focusItem() == last; }));
+    app.key(Qt::Key_Down);
+    QCOMPARE(app.focusItem(), last);
+    // Up from a pin button moves to the row above, not to another pin.
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("category-pin"));
+    app.key(Qt::Key_Up);
+    const QString above = app.state()->categories().at(app.state()->categories().size() - 2);
+    QCOMPARE(app.focusItem(), app.categoryRow(above));
+}
+
+void TestUiFilms::pinningKeepsTheRowAndItsFocus()
+{
+    FilmLibrary lib({.groups = 12, .perGroup = 4, .rated = 2});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    const QString group = app.state()->categories().at(5);
+    QPointer<QQuickItem> row = app.categoryRow(group);
+    QVERIFY(row);
+    QCOMPARE(app.rowIndex(row), 6);
+    row->forceActiveFocus();
+    app.key(Qt::Key_Right);
+    QCOMPARE(app.focused(), QString("category-pin"));
+    QPointer<QQuickItem> pin = app.focusItem();
+    app.key(Qt::Key_Return);
+    // Pinned groups come first: the same row (not a new one) moves up and keeps its focus.
+    QVERIFY(waitUntil([&] { return app.state()->pinned().contains(group); }));
+    QVERIFY(waitUntil([&] { return app.state()->categories().first() == group; }));
+    QVERIFY(waitUntil([&] { return app.rowIndex(row) == 1; }));
+    QCOMPARE(app.categoryRow(group), row.data());
+    QCOMPARE(app.focusItem(), pin.data());
+    QVERIFY(row->property("pinned").toBool());
+    QCOMPARE(runTask(lib.f.store().pinnedCategories("vod")), QStringList{group});
+    // Unpinned again: back to its place, still focused.
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return !app.state()->pinned().contains(group); }));
+    QVERIFY(waitUntil([&] { return app.rowIndex(row) == 6; }));
+    QCOMPARE(app.focusItem(), pin.data());
+    QVERIFY(!row->property("pinned").toBool());
+}
+
+void TestUiFilms::adultGroupAsksForThePin()
+{
+    FilmLibrary lib({.groups = 6, .perGroup = 3, .rated = 2});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    runTask(app.parental()->ready());
+    runTask(app.parental()->createPin("1357"));
+    app.parental()->lock();
+    QVERIFY(app.openPage(ShellState::Movies));
+    QPointer<QQuickItem> adult = app.categoryRow("XXX Adults");
+    QVERIFY(adult);
+    QVERIFY(adult->property("locked").toBool());
+    QVERIFY(!app.categoryRow(app.state()->categories().first())->property("locked").toBool());
+    adult->forceActiveFocus();
+    // Refused: nothing chosen, the column and its row stay.
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.item("parental.cancel") != nullptr; }));
+    app.item("parental.cancel")->forceActiveFocus();
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.item("parental.dialog") == nullptr; }));
+    QTest::qWait(100);
+    QVERIFY(!app.state()->hasSelectedGroup());
+    QVERIFY(app.item("shell.categories")->isVisible());
+    QVERIFY(adult);
+    QVERIFY(app.shelves());
+    // Granted: the group is chosen and its catalogue shows.
+    adult->forceActiveFocus();
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.item("parental-current-pin") != nullptr; }));
+    app.item("parental-current-pin")->forceActiveFocus();
+    app.type("1357");
+    app.item("parental-submit")->forceActiveFocus();
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.state()->hasSelectedGroup(); }));
+    QCOMPARE(app.state()->selectedGroup(), std::optional<QString>("XXX Adults"));
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.item("films.catalogue") && app.item("tile:0"); }));
+}
+
 void TestUiFilms::grabsOfTheFilmsPages()
 {
-    FilmLibrary lib({.groups = 30, .perGroup = 10});
+    // Few enough groups that the locked adult group shows at the column's end.
+    FilmLibrary lib({.groups = 8, .perGroup = 10});
     for (const AppPalette p : {AppPalette::mint, appPalette::all().at(5)}) {
         const QString palette = appPalette::name(p);
         FilmsApp app(lib.f.keychain());
@@ -443,6 +583,13 @@ void TestUiFilms::grabsOfTheFilmsPages()
         QVERIFY(waitUntil([&] { return app.poster("Genre 000", 0) != nullptr; }));
         QTest::qWait(300);
         QVERIFY(!grabTo(app.view, "films-shelves-" + palette).isEmpty());
+        // The column with a pinned group first and the locked adult group last, a row focused.
+        if (!app.state()->pinned().contains("Genre 004"))
+            app.state()->requestTogglePin("Genre 004");
+        QVERIFY(waitUntil([&] { return app.categoryRow("Genre 004") && app.rowIndex(app.categoryRow("Genre 004")) == 1; }));
+        QVERIFY(app.categoryRow("XXX Adults") && app.categoryRow("XXX Adults")->isVisible());
+        app.categoryRow(app.state()->categories().at(2))->forceActiveFocus();
+        QVERIFY(!grabTo(app.view, "films-categories-" + palette).isEmpty());
         app.state()->chooseGroup("Genre 002");
         QVERIFY(app.settled());
         QVERIFY(waitUntil([&] { return app.item("tile:0") != nullptr; }));
