@@ -13,6 +13,7 @@
 #include "features/films/media_detail_state.h"
 #include "features/films/top_ten_hero.h"
 #include "features/ui/focus_registry.h"
+#include "data/title_key.h"
 #include "support/film_provider.h"
 
 #include <QGuiApplication>
@@ -142,6 +143,13 @@ private slots:
     void pinningKeepsTheRowAndItsFocus();
     void adultGroupAsksForThePin();
     void grabsOfTheFilmsPages();
+    // Last: once started, the Trakt service stays for the rest of the program.
+    void traktTopRow_data();
+    void traktTopRow();
+
+private:
+    // One service for both rows: the program's Trakt client keeps the address it started with.
+    std::unique_ptr<FakeTraktTop> trakt_;
 };
 
 void TestUiFilms::filmsPageOpensOnTheHeroAndShelves()
@@ -600,6 +608,60 @@ void TestUiFilms::grabsOfTheFilmsPages()
         QTest::qWait(300);
         QVERIFY(!grabTo(app.view, "films-detail-" + palette).isEmpty());
     }
+}
+
+void TestUiFilms::traktTopRow_data()
+{
+    QTest::addColumn<bool>("traktOn");
+    QTest::newRow("Trakt off: the library's top ten") << false;
+    QTest::newRow("Trakt on: the Trakt top list") << true;
+}
+
+void TestUiFilms::traktTopRow()
+{
+    QFETCH(bool, traktOn);
+    if (!trakt_)
+        trakt_ = std::make_unique<FakeTraktTop>(QStringList{"Film 0.1", "Nowhere Land", "Film 1.2", "Film 2.0"});
+    FakeTraktTop& trakt = *trakt_;
+    FilmLibrary lib({.groups = 6, .perGroup = 4});
+    if (!traktOn)
+        runTask(lib.f.store().setPreference("ui.trakt", "false"));
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return trakt.trustPictures(); }));
+    QVERIFY(app.openPage(ShellState::Movies));
+    GenreShelvesState* shelves = app.shelves();
+    if (!traktOn) {
+        QVERIFY(!shelves->fromTrakt());
+        QCOMPARE(shelves->top()->count(), 10);
+        QVERIFY(shelves->top()->entries().first().name.startsWith("Film "));
+        QCOMPARE(trakt.requests(), 0);
+        return;
+    }
+    QVERIFY(shelves->fromTrakt());
+    QCOMPARE(shelves->top()->count(), 4);
+    QCOMPARE(shelves->top()->entries().at(1).name, QString("Nowhere Land"));
+    QVERIFY(shelves->hasTraktMatch(0));
+    QVERIFY(!shelves->hasTraktMatch(1));
+    QVERIFY(!shelves->traktRatingLabel(0).isEmpty());
+    QVERIFY(FakeTraktTop::pictureStored(shelves->traktImage(0)));
+    // Watch on a title with a library match opens that film's detail page.
+    QVERIFY(app.enterContent());
+    QVERIFY(waitUntil([&] { return app.focused() == "films.hero.watch"; }));
+    app.key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
+    QCOMPARE(app.detail()->name(), QString("Film 0.1"));
+    app.key(Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return app.detail() == nullptr && app.depth() == 1; }));
+    QVERIFY(app.settled());
+    // Without a match it searches the library for the title.
+    TopTenHeroState* hero = app.view.findChild<TopTenHeroState*>();
+    QVERIFY(hero);
+    while (hero->index() != 1)
+        hero->step(1);
+    hero->watch();
+    QVERIFY(waitUntil([&] { return app.state()->searchText() == titleKey("Nowhere Land").key; }));
+    QCOMPARE(app.depth(), 1);
 }
 
 QTEST_MAIN(TestUiFilms)

@@ -2,11 +2,16 @@
 
 #include "base/json.h"
 #include "data/playlist_importer.h"
+#include "data/trakt_top.h"
 #include "support/test_env.h"
 #include "support/http_test_server.h"
+#include "support/trakt_test_server.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <map>
@@ -123,5 +128,51 @@ void FakeFilmProvider::importInto(LibraryStore& store) const
     PlaylistImporter importer(&store);
     runTask(importer.import(source()));
 }
+
+struct FakeTraktTop::Impl {
+    QTemporaryDir certDir;
+    QString certificate;
+    HttpTestServer pictures;
+    FakeTrakt trakt;
+};
+
+FakeTraktTop::FakeTraktTop(const QStringList& trendingFilms) : d_(std::make_unique<Impl>())
+{
+    QString key;
+    if (!makeTestCertificate(d_->certDir.path(), &d_->certificate, &key) || !d_->pictures.enableTls(d_->certificate, key))
+        qFatal("no TLS picture server");
+    QImage backdrop(320, 180, QImage::Format_RGB32);
+    backdrop.fill(QColor(0x90, 0x40, 0x30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    backdrop.save(&buffer, "PNG");
+    d_->pictures.route("/b.png", HttpTestResponse::text(png, "image/png"));
+    const std::string picture = QStringLiteral("https://localhost:%1/b.png").arg(d_->pictures.httpsUrl().port()).toStdString();
+    Json list = Json::array();
+    for (int i = 0; i < trendingFilms.size(); ++i)
+        list.push_back({{"watchers", 100 - i},
+                        {"movie", FakeTrakt::title(trendingFilms.at(i), std::nullopt, 700 + i, 8.5 - i / 10.0, 4000,
+                                                   Json{{"fanart", Json::array({picture})}})}});
+    d_->trakt.setTrending(QStringLiteral("movies"), list);
+    qputenv("NUVARO_TRAKT_API_BASE", d_->trakt.baseAddress().toUtf8());
+    qputenv("NUVARO_TRAKT_IMAGE_DOMAIN", "localhost");
+    qputenv("NUVARO_TRAKT_CLIENT_ID", "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ");
+}
+
+FakeTraktTop::~FakeTraktTop() = default;
+
+int FakeTraktTop::requests() const { return d_->trakt.total(); }
+
+bool FakeTraktTop::trustPictures() const
+{
+    TraktTop* top = TraktTop::instance();
+    if (!top)
+        return false;
+    top->imageCache().client().setCaFile(d_->certificate);
+    return true;
+}
+
+bool FakeTraktTop::pictureStored(const QString& fileUrl) { return QFile::exists(QUrl(fileUrl).toLocalFile()); }
 
 }  // namespace nuvaro::test

@@ -7,6 +7,7 @@
 #include "data/library_records.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <memory>
 
 namespace nuvaro {
@@ -37,6 +38,25 @@ public:
     QString origin() const;
     // Imports the provider's source into the store through the real importer.
     void importInto(LibraryStore& store) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// A Trakt service on loopback whose trending films are the given titles (rated, each with a
+// backdrop served over TLS from the picture domain "localhost"), set up for the program's Trakt
+// client through its environment. Kept here for the same reason as the provider.
+class FakeTraktTop {
+public:
+    explicit FakeTraktTop(const QStringList& trendingFilms);
+    ~FakeTraktTop();
+    // Every request the service received.
+    int requests() const;
+    // Lets the started top lists trust the picture server's certificate; false before they exist.
+    bool trustPictures() const;
+    // The file that a top-list picture was stored in exists.
+    static bool pictureStored(const QString& fileUrl);
 
 private:
     struct Impl;
