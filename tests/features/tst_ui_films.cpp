@@ -167,6 +167,15 @@ void TestUiFilms::filmsPageOpensOnTheHeroAndShelves()
     QVERIFY(app.item("films.hero"));
     QVERIFY(waitUntil([&] { return app.poster("Genre 000", 0) != nullptr; }));
     QCOMPARE(shelves->rowFor("Genre 000")->count(), 6);
+    // The poster shows its picture from loopback and the rating badge.
+    QQuickItem* art = nullptr;
+    for (QQuickItem* child : app.poster("Genre 000", 0)->childItems())
+        if (child->property("shown").isValid())
+            art = child;
+    QVERIFY(art);
+    QVERIFY(waitUntil([&] { return art->property("shown").toString() == "picture"; }));
+    QVERIFY(findIn(app.poster("Genre 000", 0), "poster.rating"));
+    QVERIFY(lib.provider.posterRequests() > 0);
     // The first shelves were queried once each, shared by the top ten and the shelves.
     const int queried = shelves->queries();
     QVERIFY2(queried >= 8 && queried <= 14, qPrintable(QString::number(queried)));

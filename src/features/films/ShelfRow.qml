@@ -113,9 +113,12 @@ Item {
             required property int index
             required property string entryId
             required property string name
-            required property string kind
-            required property string picture
-            required property double rating
+            // The poster's own picture, kind and rating come from the model object: declared
+            // here again they would shadow the poster's properties.
+            required property var model
+            kind: model.kind
+            picture: model.picture
+            rating: model.rating
             y: 6
             width: shelf.posterWidth
             height: shelf.posterHeight
