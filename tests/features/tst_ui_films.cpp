@@ -134,6 +134,7 @@ private slots:
     void historyReordersTheRecentShelfOnly();
     void heroClockStepsAndWaitsAfterTheUser();
     void chosenGroupShowsTheCatalogue();
+    void clickOpensATileAndAPoster();
     void detailPlaysOrAsksToResume_data();
     void detailPlaysOrAsksToResume();
     void detailFetchesOncePerDay_data();
@@ -364,6 +365,46 @@ void TestUiFilms::chosenGroupShowsTheCatalogue()
     QVERIFY(waitUntil([&] { return app.state()->contentEntered(); }));
     app.key(Qt::Key_Left);
     QVERIFY(waitUntil([&] { return !app.state()->contentEntered(); }));
+}
+
+void TestUiFilms::clickOpensATileAndAPoster()
+{
+    FilmLibrary lib({.groups = 4, .perGroup = 6});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    QVERIFY(app.shelves()->heroMode());
+    // The hero's watch button.
+    QQuickItem* watch = app.item("films.hero.watch");
+    QVERIFY(watch);
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, watch->mapToScene(QPointF(watch->width() / 2, watch->height() / 2)).toPoint());
+    QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
+    QCOMPARE(app.detail()->name(), app.shelves()->top()->entries().at(app.view.findChild<TopTenHeroState*>()->index()).name);
+    app.key(Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return app.detail() == nullptr && app.depth() == 1; }));
+    // A poster of a shelf, clicked while the menu and the column are shown.
+    QVERIFY(waitUntil([&] { return app.poster("Genre 001", 1) != nullptr; }));
+    QQuickItem* poster = app.poster("Genre 001", 1);
+    // The page scrolled down as far as the shelf.
+    const auto posterY = [&] { return poster->mapToScene(QPointF(0, poster->height())).y(); };
+    QQuickItem* list = app.item("films.shelves.list");
+    list->setProperty("contentY", list->property("contentY").toDouble() + posterY() - app.view.height() + 40);
+    QTest::qWait(50);
+    QVERIFY2(posterY() <= app.view.height(), qPrintable(QString::number(posterY())));
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, poster->mapToScene(QPointF(poster->width() / 2, poster->height() / 2)).toPoint());
+    QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
+    QCOMPARE(app.detail()->name(), QString("Film 1.1"));
+    app.key(Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return app.detail() == nullptr && app.depth() == 1; }));
+    // A tile of a group's catalogue.
+    app.state()->chooseGroup("Genre 002");
+    QVERIFY(app.settled());
+    QVERIFY(waitUntil([&] { return app.item("tile:2") != nullptr; }));
+    QTest::qWait(100);
+    QQuickItem* tile = app.item("tile:2");
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+    QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
+    QCOMPARE(app.detail()->name(), app.state()->entries().at(2).name);
 }
 
 void TestUiFilms::detailPlaysOrAsksToResume_data()

@@ -28,8 +28,11 @@ FocusTraversalGroup {
     }
 
     // The page's offset where a shelf's top stands at the top of the view.
+    // Without animations a shelf's top goes to the top of the view; with them the first shelf
+    // scrolls the hero out, leaving the banner and itself at the top.
     function snapTo(y, first) {
-        var target = first ? (shelvesPage.heroMode ? shelvesPage.heroHeight : 0) : y
+        var target = first && Motion.ms(240) !== 0
+                ? list.originY + (shelvesPage.heroMode ? shelvesPage.heroHeight : 0) : y
         target = Math.max(list.originY, Math.min(target, list.originY + Math.max(0, list.contentHeight - list.height)))
         if (Motion.ms(240) === 0) {
             snap.stop()
@@ -69,6 +72,11 @@ FocusTraversalGroup {
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 700
         model: shelvesState.topReady ? shelvesState.shelves : null
+        // The page stays at its top while the hero and the banner above the shelves grow: a list
+        // keeps its first shelf in place when its header grows, which would push the hero out.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY <= originY + 0.5
+        onOriginYChanged: if (atTop) contentY = originY
         header: Column {
             width: list.width
             Item {

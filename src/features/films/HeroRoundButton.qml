@@ -37,7 +37,11 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
-    TapHandler { onTapped: button.pressed() }
+    // A mouse area keeps the press inside the shelves' list, which still takes over a drag.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: button.pressed()
+    }
     Keys.onPressed: function(event) {
         if (!event.isAutoRepeat && (event.key === Qt.Key_Select || event.key === Qt.Key_Return
                                     || event.key === Qt.Key_Enter)) {

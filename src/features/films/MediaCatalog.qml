@@ -61,7 +61,11 @@ FocusTraversalGroup {
                         event.accepted = true
                     }
                 }
-                TapHandler { onTapped: catalog.shellState.opening.openDetailRow(cell.index) }
+                // A mouse area keeps the press inside the grid, which still takes over a drag.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: catalog.shellState.opening.openDetailRow(cell.index)
+                }
 
                 Rectangle {
                     anchors.fill: parent

@@ -31,7 +31,12 @@ Item {
             event.accepted = true
         }
     }
-    TapHandler { onTapped: poster.opened() }
+    // A mouse area rather than a tap handler: inside the shelves' lists it keeps the press, and a
+    // list still takes over a drag.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: poster.opened()
+    }
 
     Rectangle {
         anchors.fill: parent
