@@ -21,9 +21,9 @@ namespace nuvaro::test {
 
 namespace {
 
-QByteArray posterPng()
+QByteArray posterPng(int width)
 {
-    QImage image(120, 180, QImage::Format_RGB32);
+    QImage image(width, width * 3 / 2, QImage::Format_RGB32);
     image.fill(QColor(0x30, 0x60, 0x90));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -50,7 +50,8 @@ FakeFilmProvider::FakeFilmProvider(const FilmLibraryShape& shape) : d_(std::make
         const QString name = shape.allAdult ? QStringLiteral("XXX Adults %1").arg(g)
                                             : QStringLiteral("Genre %1").arg(g, 3, 10, QChar('0'));
         vodCategories.push_back({{"category_id", std::to_string(100 + g)}, {"category_name", toStd(name)}});
-        for (int i = 0; i < shape.perGroup; ++i, ++stream) {
+        const int films = g == 0 && shape.firstGroupSize >= 0 ? shape.firstGroupSize : shape.perGroup;
+        for (int i = 0; i < films; ++i, ++stream) {
             Json film = {{"stream_id", stream},
                          {"name", toStd(QStringLiteral("Film %1.%2").arg(g).arg(i))},
                          {"category_id", std::to_string(100 + g)},
@@ -94,7 +95,7 @@ FakeFilmProvider::FakeFilmProvider(const FilmLibraryShape& shape) : d_(std::make
         return it == d->replies.end() ? HttpTestResponse::withStatus(404)
                                       : HttpTestResponse::text(it->second, "application/json");
     });
-    d_->server.route("/poster.png", HttpTestResponse::text(posterPng(), "image/png"));
+    d_->server.route("/poster.png", HttpTestResponse::text(posterPng(shape.posterWidth), "image/png"));
 }
 
 FakeFilmProvider::~FakeFilmProvider() = default;

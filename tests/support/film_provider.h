@@ -23,6 +23,8 @@ struct FilmLibraryShape {
     int rated = 1000000;    // films with a rating, from the first one on
     bool allAdult = false;  // every film group is an adult one
     int seriesGroups = 20;
+    int firstGroupSize = -1;  // films in the first group; perGroup when negative
+    int posterWidth = 120;    // the served posters are posterWidth × 1.5 posterWidth
 };
 
 class FakeFilmProvider {
