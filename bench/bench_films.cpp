@@ -271,14 +271,28 @@ int shelvesScroll(const Options& options)
     std::vector<double> frames;
     // From the hero's watch button down through 50 shelves; along each, 12 posters to the right
     // and back to the first at key repeat (20 presses a second).
-    for (int shelf = 0; shelf < 50; ++shelf) {
-        b.keyFrames(Qt::Key_Down, 1, 20, frames);
-        b.keyFrames(Qt::Key_Right, 12, 20, frames);
-        b.keyFrames(Qt::Key_Left, 11, 20, frames);
+    // What a frame costs when nothing moves: the scene redrawn on request.
+    std::vector<double> idle;
+    for (int i = 0; i < 40; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        idle.push_back(b.untilShown(clock, [] { return true; }));
+        QTest::qWait(20);
     }
+    std::vector<double> down, along;
+    for (int shelf = 0; shelf < 50; ++shelf) {
+        b.keyFrames(Qt::Key_Down, 1, 20, down);
+        b.keyFrames(Qt::Key_Right, 12, 20, along);
+        b.keyFrames(Qt::Key_Left, 11, 20, along);
+    }
+    frames = down;
+    frames.insert(frames.end(), along.begin(), along.end());
     const qint64 peak = nuvaro::bench::peakRss();
     const QString focused = FocusRegistry::focusedName(&b.view);
     report(options.caseName, QStringLiteral("frame-time-p95"), p95(frames), QStringLiteral("ms"));
+    report(options.caseName, QStringLiteral("frame-time-p95-between-shelves"), p95(down), QStringLiteral("ms"));
+    report(options.caseName, QStringLiteral("frame-time-p95-along-shelves"), p95(along), QStringLiteral("ms"));
+    report(options.caseName, QStringLiteral("idle-frame-p95"), p95(idle), QStringLiteral("ms"));
     report(options.caseName, QStringLiteral("peak-rss-growth"), double(std::max<qint64>(0, peak - before)) / (1024.0 * 1024.0),
            QStringLiteral("MB"));
     report(options.caseName, QStringLiteral("frames"), double(frames.size()), QStringLiteral("count"));

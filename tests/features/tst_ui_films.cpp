@@ -165,7 +165,12 @@ void TestUiFilms::filmsPageOpensOnTheHeroAndShelves()
     QVERIFY(shelves->heroMode());
     QCOMPARE(shelves->shelves()->count(), 200);
     QVERIFY(!shelves->shelves()->names().contains("XXX Adults"));
+    // The page opens at its top: the hero and its buttons are in view.
     QVERIFY(app.item("films.hero"));
+    QVERIFY(waitUntil([&] { return app.item("films.hero.watch") != nullptr; }));
+    QQuickItem* watchButton = app.item("films.hero.watch");
+    const QRectF watch = watchButton->mapRectToScene(QRectF(0, 0, watchButton->width(), watchButton->height()));
+    QVERIFY2(watch.top() >= 0 && watch.bottom() <= app.view.height(), qPrintable(QString::number(watch.top())));
     QVERIFY(waitUntil([&] { return app.poster("Genre 000", 0) != nullptr; }));
     QCOMPARE(shelves->rowFor("Genre 000")->count(), 6);
     // The poster shows its picture from loopback and the rating badge.
