@@ -150,6 +150,16 @@ FocusScope {
                 onResetRequested: shell.askResetLibrary()
                 onAddRequested: shell.addPlaylist()
             }
+
+            // The guide page: the programme grid over the library store, built only while the
+            // guide page is the current page.
+            Loader {
+                objectName: "shell.guidePage"
+                anchors.fill: parent
+                active: st.currentPage === ShellState.Guide
+                focus: active
+                sourceComponent: GuidePage { store: st.store }
+            }
         }
     }
 

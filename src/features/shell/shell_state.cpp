@@ -192,6 +192,11 @@ AppState* ShellState::appState() const { return appState_.data(); }
 
 Navigator* ShellState::navigator() const { return navigator_.data(); }
 
+QObject* ShellState::storeObject() const
+{
+    return store_;
+}
+
 void ShellState::setAppState(AppState* state)
 {
     if (appState_ == state)

@@ -72,6 +72,8 @@ class ShellState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(nuvaro::AppState* appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    // The library store, for the pages that the page area builds over it.
+    Q_PROPERTY(QObject* store READ storeObject NOTIFY appStateChanged)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
     Q_PROPERTY(QList<int> menuPages READ menuPages CONSTANT)
     Q_PROPERTY(bool menuFocused READ menuFocused NOTIFY changed)
@@ -137,6 +139,7 @@ public:
     AppState* appState() const;
     void setAppState(AppState* state);
     LibraryStore* store() const { return store_; }
+    QObject* storeObject() const;
 
     // Runs the start sequence (once).
     Q_INVOKABLE void start();
