@@ -140,6 +140,7 @@ private slots:
     void detailFetchesOncePerDay_data();
     void detailFetchesOncePerDay();
     void doublePressOpensOneDetailPage();
+    void providerTextsStayPlain();
     void categoryColumnKeys();
     void pinningKeepsTheRowAndItsFocus();
     void adultGroupAsksForThePin();
@@ -510,6 +511,60 @@ void TestUiFilms::doublePressOpensOneDetailPage()
     QTest::qWait(200);
     QCOMPARE(app.depth(), 2);
     QCOMPARE(app.view.findChildren<MediaDetailState*>().size(), 1);
+}
+
+namespace {
+
+// Every shown text item below the root that holds one of the marked-up texts, with whether it
+// shows it as plain text.
+void markedTexts(QQuickItem* root, QList<QPair<QString, bool>>& out)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        const QVariant format = child->property("textFormat");
+        const QString text = child->property("text").toString();
+        if (format.isValid() && text.contains(QLatin1Char('<')))
+            out << qMakePair(text, format.toInt() == 0);  // Text.PlainText
+        markedTexts(child, out);
+    }
+}
+
+}  // namespace
+
+void TestUiFilms::providerTextsStayPlain()
+{
+    FilmLibrary lib({.groups = 4, .perGroup = 4, .markup = true});
+    FilmsApp app(lib.f.keychain());
+    QVERIFY(app.settled());
+    QVERIFY(app.openPage(ShellState::Movies));
+    QVERIFY(waitUntil([&] { return app.poster("<u>Genre 000</u>", 0) != nullptr; }));
+    QVERIFY(app.enterContent());
+    app.key(Qt::Key_Down);  // the banner describes a focused poster
+    QVERIFY(waitUntil([&] { return app.focused().startsWith("poster:"); }));
+    QList<QPair<QString, bool>> shelves;
+    markedTexts(app.view.contentItem(), shelves);
+    // Names and group names as written, on the hero, the banner and the shelves.
+    QStringList seen;
+    for (const auto& [text, plain] : shelves) {
+        QVERIFY2(plain, qPrintable(text));
+        seen << text;
+    }
+    QVERIFY(seen.contains("<u>Genre 000</u>"));
+    QVERIFY(seen.contains("<b>Film 0.0</b>") || seen.contains("<b>Film 0.1</b>"));
+    // The detail page with the provider's details (every marked-up text there as written).
+    app.opening()->openDetail(lib.entry("<b>Film 1.1</b>"));
+    QVERIFY(waitUntil([&] { return app.detail() && !app.detail()->loading(); }, 10000));
+    QVERIFY(!app.detail()->director().isEmpty());
+    QTest::qWait(100);
+    QList<QPair<QString, bool>> detail;
+    markedTexts(app.navigator()->top(), detail);
+    seen.clear();
+    for (const auto& [text, plain] : detail) {
+        QVERIFY2(plain, qPrintable(text));
+        seen << text;
+    }
+    QVERIFY2(seen.contains("<b>Film 1.1</b>"), qPrintable(seen.join(" | ")));
 }
 
 void TestUiFilms::categoryColumnKeys()

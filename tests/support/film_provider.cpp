@@ -47,17 +47,20 @@ FakeFilmProvider::FakeFilmProvider(const FilmLibraryShape& shape) : d_(std::make
     Json vodCategories = Json::array(), vod = Json::array();
     int stream = 1;
     for (int g = 0; g < shape.groups; ++g) {
-        const QString name = shape.allAdult ? QStringLiteral("XXX Adults %1").arg(g)
-                                            : QStringLiteral("Genre %1").arg(g, 3, 10, QChar('0'));
+        QString name = shape.allAdult ? QStringLiteral("XXX Adults %1").arg(g)
+                                      : QStringLiteral("Genre %1").arg(g, 3, 10, QChar('0'));
+        if (shape.markup)
+            name = QStringLiteral("<u>%1</u>").arg(name);
         vodCategories.push_back({{"category_id", std::to_string(100 + g)}, {"category_name", toStd(name)}});
         const int films = g == 0 && shape.firstGroupSize >= 0 ? shape.firstGroupSize : shape.perGroup;
         for (int i = 0; i < films; ++i, ++stream) {
             Json film = {{"stream_id", stream},
-                         {"name", toStd(QStringLiteral("Film %1.%2").arg(g).arg(i))},
+                         {"name", toStd(QString::fromLatin1(shape.markup ? "<b>Film %1.%2</b>" : "Film %1.%2").arg(g).arg(i))},
                          {"category_id", std::to_string(100 + g)},
                          {"container_extension", "mp4"},
                          {"stream_icon", toStd(base + QStringLiteral("/poster.png?i=%1").arg(stream))},
-                         {"plot", toStd(QStringLiteral("The story of film %1.%2.").arg(g).arg(i))},
+                         {"plot", toStd(QString::fromLatin1(shape.markup ? "<i>The story</i> of film %1.%2." : "The story of film %1.%2.")
+                                            .arg(g).arg(i))},
                          {"year", std::to_string(1990 + stream % 30)}};
             if (stream <= shape.rated)
                 film["rating"] = std::to_string(5.0 + (stream % 40) / 10.0);
@@ -84,7 +87,9 @@ FakeFilmProvider::FakeFilmProvider(const FilmLibraryShape& shape) : d_(std::make
     d_->replies["get_series_categories"] = QByteArray::fromStdString(seriesCategories.dump());
     d_->replies["get_series"] = QByteArray::fromStdString(series.dump());
     d_->replies["get_vod_info"] =
-        R"({"info":{"plot":"From the provider","genre":"Drama","director":"A. Director","cast":"B. Actor"},"movie_data":{}})";
+        shape.markup
+            ? R"({"info":{"plot":"<h1>From</h1> the provider","genre":"<b>Drama</b>","director":"<i>A. Director</i>","cast":"<a href='x'>B. Actor</a>"},"movie_data":{}})"
+            : R"({"info":{"plot":"From the provider","genre":"Drama","director":"A. Director","cast":"B. Actor"},"movie_data":{}})";
     Impl* d = d_.get();
     d_->server.handle("/player_api.php", [d](const HttpTestRequest& r) {
         const QUrlQuery query(QString::fromUtf8(r.target.mid(r.target.indexOf('?') + 1)));

@@ -25,6 +25,7 @@ struct FilmLibraryShape {
     int seriesGroups = 20;
     int firstGroupSize = -1;  // films in the first group; perGroup when negative
     int posterWidth = 120;    // the served posters are posterWidth × 1.5 posterWidth
+    bool markup = false;      // names, groups, plots and details carry HTML markup
 };
 
 class FakeFilmProvider {
