@@ -117,11 +117,25 @@ Item {
                 shellState: content.st
             }
             // The films and series pages: the shelves as their start view, else the catalogue
-            // of the chosen group or of the search; every other page: the plain rows.
-            readonly property bool filmsPage: content.st.currentPage === ShellState.Movies
-                                              || content.st.currentPage === ShellState.Series
-            readonly property bool shelvesView: filmsPage && !content.st.hasSelectedGroup
-                                                && content.st.searchText.length === 0 && content.st.wide
+            // of the chosen group or of the search; every other page: the plain rows. Chosen on
+            // each change of the state rather than bound to it: switching views builds and drops
+            // pages, which report back to the state while the choice is being made.
+            property bool filmsPage: false
+            property bool shelvesView: false
+            function chooseView() {
+                var st = content.st
+                var films = st.currentPage === ShellState.Movies || st.currentPage === ShellState.Series
+                var shelves = films && !st.hasSelectedGroup && st.searchText.length === 0 && st.wide
+                if (films !== filmsPage)
+                    filmsPage = films
+                if (shelves !== shelvesView)
+                    shelvesView = shelves
+            }
+            Connections {
+                target: content.st
+                function onChanged() { body.chooseView() }
+            }
+            Component.onCompleted: chooseView()
             readonly property bool filled: !content.st.loading && content.st.entries.count > 0
             Loader {
                 anchors.fill: parent
