@@ -66,3 +66,6 @@ set_target_properties(nuvaro-cover-missing PROPERTIES RUNTIME_OUTPUT_DIRECTORY "
 
 # The films and series pages: their shaders.
 include("${CMAKE_CURRENT_LIST_DIR}/films/films.cmake")
+
+# The settings' build settings (addresses of the web site and the community).
+include("${CMAKE_CURRENT_LIST_DIR}/settings/settings.cmake")

@@ -1,6 +1,7 @@
 // The Movies page of the real program over a playlist of films served on loopback (posters too):
 // by keys, along a shelf to a film's detail page and into the player; by mouse, a group of the
-// category column, a film of its catalogue, its detail page and Play.
+// category column, a film of its catalogue (the first click there folds the menu), its detail
+// page and Play.
 
 #include "e2e_driver.h"
 
@@ -149,9 +150,14 @@ private slots:
         QVERIFY(program->waitForChange(shelves, 0.05));
         const QImage catalogue = program->waitForStill(500);
         program->keepGrab(QStringLiteral("e2e-films-catalogue"));
-        // The first tile of the catalogue.
+        // The first click into the catalogue only folds the menu and the column; the first tile
+        // then stands at the page's start, and a click there opens it.
         program->click(QPoint(620, 200));
-        QVERIFY(program->waitForChange(catalogue, 0.2));
+        QVERIFY(program->waitForChange(catalogue, 0.1));
+        const QImage folded = program->waitForStill(500);
+        program->keepGrab(QStringLiteral("e2e-films-catalogue-folded"));
+        program->click(QPoint(95, 200));
+        QVERIFY(program->waitForChange(folded, 0.2));
         program->waitForStill(500);
         program->keepGrab(QStringLiteral("e2e-films-catalogue-detail"));
         const QImage detail = program->grab();

@@ -380,35 +380,57 @@ void TestUiFilms::clickOpensATileAndAPoster()
     QVERIFY(app.settled());
     QVERIFY(app.openPage(ShellState::Movies));
     QVERIFY(app.shelves()->heroMode());
-    // The hero's watch button.
+    const auto click = [&](QQuickItem* item) {
+        QTest::mouseClick(&app.view, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    // While the menu is open the first click into the page only folds it; the next click on the
+    // hero's watch button opens the title.
     QQuickItem* watch = app.item("films.hero.watch");
     QVERIFY(watch);
-    QTest::mouseClick(&app.view, Qt::LeftButton, {}, watch->mapToScene(QPointF(watch->width() / 2, watch->height() / 2)).toPoint());
+    click(watch);
+    QVERIFY(waitUntil([&] { return app.state()->contentEntered(); }));
+    QTest::qWait(100);
+    QVERIFY(!app.detail());
+    click(watch);
     QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
     QCOMPARE(app.detail()->name(), app.shelves()->top()->entries().at(app.view.findChild<TopTenHeroState*>()->index()).name);
     app.key(Qt::Key_Escape);
     QVERIFY(waitUntil([&] { return app.detail() == nullptr && app.depth() == 1; }));
-    // A poster of a shelf, clicked while the menu and the column are shown.
+    // A poster of a shelf, once the page is scrolled down as far as the shelf.
+    QVERIFY(app.settled());
     QVERIFY(waitUntil([&] { return app.poster("Genre 001", 1) != nullptr; }));
     QQuickItem* poster = app.poster("Genre 001", 1);
-    // The page scrolled down as far as the shelf.
     const auto posterY = [&] { return poster->mapToScene(QPointF(0, poster->height())).y(); };
     QQuickItem* list = app.item("films.shelves.list");
     list->setProperty("contentY", list->property("contentY").toDouble() + posterY() - app.view.height() + 40);
     QTest::qWait(50);
     QVERIFY2(posterY() <= app.view.height(), qPrintable(QString::number(posterY())));
-    QTest::mouseClick(&app.view, Qt::LeftButton, {}, poster->mapToScene(QPointF(poster->width() / 2, poster->height() / 2)).toPoint());
+    if (!app.state()->contentEntered()) {
+        click(poster);
+        QVERIFY(waitUntil([&] { return app.state()->contentEntered(); }));
+        QTest::qWait(100);
+    }
+    click(poster);
     QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
     QCOMPARE(app.detail()->name(), QString("Film 1.1"));
     app.key(Qt::Key_Escape);
     QVERIFY(waitUntil([&] { return app.detail() == nullptr && app.depth() == 1; }));
-    // A tile of a group's catalogue.
-    app.state()->chooseGroup("Genre 002");
+    // A group chosen by a click in the category column (which takes clicks while the menu is
+    // open), then a tile of its catalogue.
+    app.state()->returnFromContent();
+    QVERIFY(waitUntil([&] { return !app.state()->contentEntered() && app.categoryRow("Genre 002"); }));
+    QTest::qWait(100);
+    click(app.categoryRow("Genre 002"));
+    QVERIFY(waitUntil([&] { return app.state()->selectedGroup() == std::optional<QString>("Genre 002"); }));
+    QVERIFY(!app.state()->contentEntered());
     QVERIFY(app.settled());
     QVERIFY(waitUntil([&] { return app.item("tile:2") != nullptr; }));
     QTest::qWait(100);
-    QQuickItem* tile = app.item("tile:2");
-    QTest::mouseClick(&app.view, Qt::LeftButton, {}, tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+    click(app.item("tile:2"));
+    QVERIFY(waitUntil([&] { return app.state()->contentEntered(); }));
+    QTest::qWait(100);
+    click(app.item("tile:2"));
     QVERIFY(waitUntil([&] { return app.detail() != nullptr; }));
     QCOMPARE(app.detail()->name(), app.state()->entries().at(2).name);
 }

@@ -373,9 +373,14 @@ void TestUiShell::favouriteSurvivesARestart()
         s->navigate(ShellState::Live);
         QVERIFY(app.settled());
         QCOMPARE(s->entries()[1].name, QString("Channel 0.1"));
-        // Row 1 of the live list ("Channel 0.1") is no favourite; its star makes it one.
+        // Row 1 of the live list ("Channel 0.1") is no favourite; its star makes it one. The
+        // first click into the page only folds the menu.
         QQuickItem* star = FocusRegistry::find(app.item("shell.row.1"), "shell.row.favorite");
         QVERIFY(star);
+        QTest::mouseClick(&app.view, Qt::LeftButton, {}, star->mapToScene({24, 24}).toPoint());
+        QVERIFY(waitUntil([&] { return s->menuHidden(); }));
+        QVERIFY(!s->entries()[1].favorite);
+        QTest::qWait(50);
         QTest::mouseClick(&app.view, Qt::LeftButton, {}, star->mapToScene({24, 24}).toPoint());
         QVERIFY(waitUntil([&] {
             return s->runningTasks() == 0 && s->entries().size() > 1 && s->entries()[1].favorite;

@@ -323,6 +323,22 @@ QStringList ShellState::pinnedList() const
     return out;
 }
 
+void ShellState::setRefreshInterval(RefreshInterval interval)
+{
+    if (refreshInterval_ == interval)
+        return;
+    refreshInterval_ = interval;
+    emit changed();
+}
+
+void ShellState::setContentRegion(const QString& region)
+{
+    if (contentRegion_ == region)
+        return;
+    contentRegion_ = region;
+    emit changed();
+}
+
 void ShellState::setContentEntered(bool on)
 {
     if (contentEntered_ == on)
