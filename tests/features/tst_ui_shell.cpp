@@ -425,20 +425,28 @@ void TestUiShell::providerTextsArePlain()
             s->chooseGroup(group);
             QVERIFY(app.settled());
         }
-        int seen = 0;
-        QList<QQuickItem*> pending{app.view.contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeLast();
-            pending += item->childItems();
-            if (!item->isVisible() || !item->inherits("QQuickText"))
-                continue;
-            const QString text = item->property("text").toString();
-            if (!text.contains('<'))
-                continue;
-            ++seen;
-            QVERIFY2(item->property("textFormat").toInt() == int(Qt::PlainText), qPrintable(text));
-        }
-        QVERIFY2(seen >= (group.isEmpty() ? 1 : 3), qPrintable(QString::number(seen)));
+        // The films page's shelves come in after the page has loaded.
+        QStringList marked;
+        const auto count = [&] {
+            marked.clear();
+            int seen = 0;
+            QList<QQuickItem*> pending{app.view.contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem* item = pending.takeLast();
+                pending += item->childItems();
+                if (!item->isVisible() || !item->inherits("QQuickText"))
+                    continue;
+                const QString text = item->property("text").toString();
+                if (!text.contains('<'))
+                    continue;
+                ++seen;
+                if (item->property("textFormat").toInt() != int(Qt::PlainText))
+                    marked << text;
+            }
+            return seen;
+        };
+        QVERIFY(waitUntil([&] { return count() >= (group.isEmpty() ? 1 : 3); }));
+        QVERIFY2(marked.isEmpty(), qPrintable(marked.join(", ")));
     }
 }
 
