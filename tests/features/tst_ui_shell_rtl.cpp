@@ -225,17 +225,24 @@ void TestUiShellRtl::arabicArrowsMoveTheWayTheyPoint()
     QCOMPARE(app.focused(), QString("shell.menu.1"));
     app.key(Qt::Key_Left);  // the current page's entry: into the page again
     QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.category."); }));
+    // Left points into the content; a group row's pin button comes first on the way.
     app.key(Qt::Key_Left);
-    QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.row."); }));
-    // The menu and the categories fold away; the channels take the whole width.
+    if (app.focused() == "category-pin")
+        app.key(Qt::Key_Left);
+    QVERIFY2(waitUntil([&] { return app.focused().startsWith("live.cell."); }), qPrintable(app.focused()));
+    // The menu and the categories fold away; the live page takes the whole width.
     QVERIFY(waitUntil([&] { return s->menuHidden(); }));
     QVERIFY(app.grab("shell-ar-live-channels").size() > 0);
-    const QRectF row = app.rect(app.focused());
+    const QRectF row = app.rect("live.page");
     QCOMPARE(row.left(), 0.0);
     QCOMPARE(row.right(), double(app.view.width()));
-    // Left points away from the categories: the focus stays on the row. Right returns to them.
+    // Left points away from the categories: the focus stays on the channel while the guide moves
+    // on half an hour. Right points back: the first undoes that, the next returns to them.
     const QString channel = app.focused();
     app.key(Qt::Key_Left);
+    QTest::qWait(100);
+    QCOMPARE(app.focused(), channel);
+    app.key(Qt::Key_Right);
     QTest::qWait(100);
     QCOMPARE(app.focused(), channel);
     app.key(Qt::Key_Right);
@@ -276,7 +283,11 @@ void TestUiShellRtl::arabicPagesAndOverlays()
     QVERIFY(title.right() <= menu.left());
     QVERIFY(!app.rect("shell.headerActions").intersects(app.rect("shell.brand")));
     if (page != ShellState::Settings) {
-        const QRectF row = app.rect("shell.row.0");
+        // The films and series pages open on their shelves, the others on their rows.
+        const bool shelves = page == ShellState::Movies || page == ShellState::Series;
+        if (shelves)
+            QVERIFY(waitUntil([&] { return app.item("films.shelves.list") && app.item("films.shelves.list")->isVisible(); }));
+        const QRectF row = app.rect(shelves ? "films.shelves.list" : "shell.row.0");
         QVERIFY2(row.width() > 400, qPrintable(name));
         QVERIFY(row.right() <= menu.left());
     }
