@@ -9,6 +9,7 @@
 #include "features/ui/ui_engine.h"
 
 #include "base/http_client.h"
+#include "appearance/app_palette.h"
 #include "cloud/branding.h"
 #include "cloud/cloud_controller.h"
 #include "cloud/device_link.h"
@@ -133,6 +134,8 @@ private slots:
     void cloudCardPhasesAndActions();
     void welcomeInvitationOpensPairing();
     void accountMessageShowsAndItsCloseIsAcknowledged();
+    void picturesInPalettesAndArabic_data();
+    void picturesInPalettesAndArabic();
     void brandingShowsAndSurvivesAStartWithoutNetwork();
 
 private:
@@ -422,6 +425,47 @@ void TestUiCloudShell::accountMessageShowsAndItsCloseIsAcknowledged()
     const auto closed = std::make_pair(QStringLiteral("msg-1"), QStringLiteral("closed"));
     QVERIFY(waitUntil([&] { return fake_->messageAcks().contains(closed); }, 10'000));
     QVERIFY(fake_->messageAcks().contains(std::make_pair(QStringLiteral("msg-1"), QStringLiteral("shown"))));
+}
+
+void TestUiCloudShell::picturesInPalettesAndArabic_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("palette");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("dark") << "dark" << int(AppPalette::mint) << "en";
+    QTest::newRow("light-violet") << "light" << int(AppPalette::violet) << "en";
+    QTest::newRow("arabic") << "dark" << int(AppPalette::mint) << "ar";
+}
+
+void TestUiCloudShell::picturesInPalettesAndArabic()
+{
+    QFETCH(QString, theme);
+    QFETCH(int, palette);
+    QFETCH(QString, locale);
+    CloudShell app(*keychain_);
+    AppState* look = appStateOf(&app.view);
+    QVERIFY(look);
+    runTask(look->setThemeMode(theme));
+    runTask(look->setPalette(AppPalette(palette)));
+    runTask(look->setLocale(locale));
+    QVERIFY(waitUntil([&] { return app.pairing() && app.pairing()->hasPairing(); }));
+    QTest::qWait(400);
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    app.view.grabWindow().save(artifactsDir() + QStringLiteral("/pairing-wide-") + row + QStringLiteral(".png"));
+    // The code is still read from the grab in every look.
+    QCOMPARE(app.scanQr(QStringLiteral("pairing-qr-") + row), QStringLiteral("ABCD2345"));
+    app.view.resize(700, 720);
+    QTest::qWait(400);
+    app.view.grabWindow().save(artifactsDir() + QStringLiteral("/pairing-stacked-") + row + QStringLiteral(".png"));
+    app.view.resize(1280, 720);
+    QTest::keyClick(&app.view, Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return app.depth() == 1; }));
+    app.state()->navigate(ShellState::Settings);
+    QVERIFY(waitUntil([&] { return app.item("cloud.link") != nullptr; }));
+    QTest::qWait(400);
+    app.view.grabWindow().save(artifactsDir() + QStringLiteral("/cloud-card-") + row + QStringLiteral(".png"));
+    runTask(look->setLocale(QStringLiteral("en")));
+    runTask(look->setThemeMode(QStringLiteral("dark")));
 }
 
 void TestUiCloudShell::updateReminder()

@@ -12,6 +12,8 @@ Card {
     property QtObject controller
     property string deviceName
     readonly property CloudCardState cardState: st
+    implicitWidth: 480
+    implicitHeight: column.implicitHeight + topPadding + bottomPadding
 
     CloudCardState {
         id: st
@@ -58,12 +60,14 @@ Card {
             }
             FilledButton {
                 objectName: st.phase === 1 ? "cloud-show-code" : "cloud.link"
+                x: LayoutMirroring.enabled ? parent.width - width : 0
                 icon.name: "qr_code"
                 text: L10n.t.cloudLink
                 onClicked: st.link(card)
             }
             CloudTextButton {
                 objectName: "cloud.cancel"
+                x: LayoutMirroring.enabled ? parent.width - width : 0
                 visible: st.phase === 1
                 text: L10n.t.cancel
                 onClicked: st.cancelPairing()
@@ -123,6 +127,7 @@ Card {
                 }
                 Text {
                     objectName: "cloud.itemsLine"
+                    x: LayoutMirroring.enabled ? parent.width - width : 0
                     visible: st.itemsLine.length > 0
                     text: st.itemsLine
                     color: Theme.onSurfaceVariant

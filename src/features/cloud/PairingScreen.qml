@@ -158,7 +158,11 @@ FocusScope {
                 Text {
                     objectName: "pairing.status"
                     width: parent.width
-                    text: st.statusText
+                    // Worded here, so that it follows the language as the rest of the page does.
+                    text: st.stopped ? L10n.t.cloudExpired
+                        : st.problemCode.length > 0 && st.problemCode !== "expired" ? page.problemText(st.problemCode)
+                        : !st.hasPairing ? L10n.t.pairNewCode
+                        : L10n.t.pairValid(st.remaining)
                     textFormat: Text.PlainText
                     color: st.statusIsError ? Theme.error : Qt.rgba(1, 1, 1, 0.7)
                     font.pixelSize: 14
@@ -249,6 +253,12 @@ FocusScope {
         onClicked: st.cancel()
     }
 
+    function problemText(code) {
+        return code === "revoked" ? L10n.t.cloudRevoked
+             : code === "network" ? L10n.t.cloudNetwork
+             : code === "rate_limited" ? L10n.t.cloudRateLimited
+             : L10n.t.cloudError
+    }
     function escaped(text) {
         return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }

@@ -102,6 +102,11 @@ QString PairingScreenState::remainingText(std::optional<qint64> expiryMs, qint64
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString PairingScreenState::problemCode() const
+{
+    return controller_ ? controller_->code().value_or(QString()) : QString();
+}
+
 bool PairingScreenState::statusIsError() const
 {
     if (stopped_)

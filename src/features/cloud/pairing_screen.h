@@ -31,6 +31,8 @@ class PairingScreenState : public QObject {
     Q_PROPERTY(QString qrText READ qrText NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool statusIsError READ statusIsError NOTIFY changed)
+    // The controller's problem code, or "".
+    Q_PROPERTY(QString problemCode READ problemCode NOTIFY changed)
     Q_PROPERTY(bool stopped READ stopped NOTIFY changed)
     Q_PROPERTY(bool closing READ closing NOTIFY changed)
     Q_PROPERTY(QString remaining READ remaining NOTIFY changed)
@@ -53,6 +55,7 @@ public:
     QString qrText() const;
     QString statusText() const;
     bool statusIsError() const;
+    QString problemCode() const;
     bool stopped() const { return stopped_; }
     bool closing() const { return closing_; }
     QString remaining() const;
