@@ -170,7 +170,9 @@ QCoro::Task<> SeriesPageState::load()
     seasons_.reset();
     seasonModel_->setNumbers({});
     fillEpisodes();
+    ++revision_;
     emit loadChanged();
+    emit revisionChanged();
 
     std::shared_ptr<PlaylistImporter> importer = newSeriesImporter(store_);
     loadingImporter_ = importer;
@@ -266,8 +268,21 @@ void SeriesPageState::retry()
         load();
 }
 
-QString SeriesPageState::resumeLabel(const QString& watchNow, const QString& resume) const
+void SeriesPageState::guardBack(QQuickItem* item, const QJSValue& fn)
 {
+    if (Route* route = item ? Route::of(item) : nullptr)
+        route->setWillPop(fn);
+}
+
+void SeriesPageState::requestBack()
+{
+    if (Navigator* navigator = view_ ? Navigator::of(view_) : nullptr)
+        navigator->maybePop();
+}
+
+QString SeriesPageState::resumeLabel(const QString& watchNow, const QString& resume, int revision) const
+{
+    Q_UNUSED(revision);
     const std::optional<series::EpisodePlace> place = resumeAt();
     qint64 p = 0;
     if (place)

@@ -21,6 +21,7 @@
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QHash>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -167,7 +168,12 @@ public:
     QCoro::Task<> load();
     Q_INVOKABLE void retry();
     // The play control's text in the current language's words.
-    Q_INVOKABLE QString resumeLabel(const QString& watchNow, const QString& resume) const;
+    // (revision: passed by bindings so that they follow the positions.)
+    Q_INVOKABLE QString resumeLabel(const QString& watchNow, const QString& resume, int revision = 0) const;
+    // Back requests on the page's route ask fn first (it answers whether the route may close).
+    Q_INVOKABLE void guardBack(QQuickItem* item, const QJSValue& fn);
+    // The back arrow: a back request on the page's route.
+    Q_INVOKABLE void requestBack();
     Q_INVOKABLE void toggleFavorite();
     // Shows or hides the episodes page; false when it already was so.
     Q_INVOKABLE bool toggleEpisodes(bool open);
