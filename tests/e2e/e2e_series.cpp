@@ -1,6 +1,7 @@
 // A series in the real program: an Xtream account on loopback is added through the dialog, the
 // Series page opens the series, Down goes to the episodes, an episode plays from a loopback clip
-// and Escape comes back to the same card.
+// and Escape comes back to the same card; then the same walk by mouse: the corner chevron, the
+// all-episodes hint, the second season's pill, its card, and the hero's back arrow.
 
 #include "e2e_driver.h"
 
@@ -139,6 +140,39 @@ private slots:
                                 .arg(ringBack.left()).arg(ringBack.top()).arg(ringBefore.left()).arg(ringBefore.top())));
         // The series was not asked for again.
         QCOMPARE(server_.requestCount("/series/user/pass/201.ts"), 0);
+
+        // By mouse (the page's fixed layout at 1280 × 720): the chevron in the top-right corner
+        // closes the episodes page, the hint under the pills opens it again, the second season's
+        // pill shows its card, and a click on that card plays its episode.
+        program.click(QPoint(back.width() - 48, 48));
+        QVERIFY(program.waitForChange(back, 0.05));
+        const QImage heroAgain = program.waitForStill(500);
+        QVERIFY(brightRegion(heroAgain, QRect(0, 300, 640, 420)).width() > 200);
+        program.click(QPoint(317, 655));
+        QVERIFY(program.waitForChange(heroAgain, 0.05));
+        const QImage seasons = program.waitForStill(500);
+        program.click(QPoint(259, 301));
+        QVERIFY(program.waitForChange(seasons, 0.005));
+        const QImage secondSeason = program.waitForStill(500);
+        program.keepGrab(QStringLiteral("e2e-series-second-season"));
+        program.click(QPoint(211, 450));
+        QVERIFY2(pollUntil([&] { return server_.requestCount("/series/user/pass/201.ts") > 0; }, 10000),
+                 qPrintable(program.output()));
+        QVERIFY(program.waitForChange(secondSeason, 0.3, 15000));
+        program.waitForStill(500, 15000);
+        const QImage playingAgain = program.grab();
+        program.key(QStringLiteral("Escape"));
+        QVERIFY(program.waitForChange(playingAgain, 0.3));
+        const QImage backAgain = program.waitForStill(600);
+        // The back arrow of the hero leaves the series page for the Series page's rows.
+        program.click(QPoint(back.width() - 48, 48));
+        QVERIFY(program.waitForChange(backAgain, 0.05));
+        const QImage heroLast = program.waitForStill(500);
+        program.click(QPoint(72, 64));
+        QVERIFY(program.waitForChange(heroLast, 0.05));
+        const QImage shell = program.waitForStill(500);
+        program.keepGrab(QStringLiteral("e2e-series-left"));
+        QVERIFY(changedFraction(shell, heroLast) > 0.05);
         QVERIFY(program.close().has_value());
     }
 };

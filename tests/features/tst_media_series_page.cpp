@@ -47,6 +47,7 @@ private slots:
     void initTestCase();
     void heroAndEpisodes();
     void playAndComeBack();
+    void byMouse();
 
 private:
     QByteArray clip_;
@@ -223,6 +224,42 @@ void TestSeriesPage::playAndComeBack()
     QVERIFY(s.state->episodesOpen());
     // Back on the same card.
     QVERIFY(waitUntil([&] { return s.scene.focused() == "series.card.3"; }));
+}
+
+void TestSeriesPage::byMouse()
+{
+    SeriesScene s;
+    QVERIFY(s.start(clip_));
+    QSignalSpy pushed(s.state, &SeriesPageState::playerPushed);
+    QVERIFY(waitUntil([&] { return s.scene.focused() == "series.play"; }));
+    // The hint under the pills opens the episodes page.
+    s.scene.click(s.scene.centreOf(s.scene.item("series.allEpisodes")));
+    QVERIFY(s.state->episodesOpen());
+    QVERIFY(waitUntil([&] { return s.scene.focused() == "series.season.0"; }));
+    // A click on another season's pill shows that season and goes to its first card.
+    s.scene.click(s.scene.centreOf(s.scene.item("series.season.2")));
+    QCOMPARE(s.state->seasonIndex(), 2);
+    QCOMPARE(s.state->episodeModel()->rowCount(), 5);
+    QVERIFY(waitUntil([&] { return s.scene.focused() == "series.card.0"; }));
+    // The chevron in the corner closes the episodes page.
+    s.scene.click(s.scene.centreOf(s.scene.item("series-hide-episodes")));
+    QVERIFY(!s.state->episodesOpen());
+    QVERIFY(waitUntil([&] { return s.scene.focused() == "series.play"; }));
+    // Back to season 2 by mouse, and a click on its second card plays that episode and focuses
+    // the card.
+    s.scene.click(s.scene.centreOf(s.scene.item("series.allEpisodes")));
+    QVERIFY(waitUntil([&] { return s.scene.item("series.season.1") && s.scene.item("series.season.1")->isVisible(); }));
+    s.scene.click(s.scene.centreOf(s.scene.item("series.season.1")));
+    QVERIFY(waitUntil([&] { return s.scene.focused() == "series.card.0"; }));
+    s.scene.click(s.scene.centreOf(s.scene.item("series.card.1")));
+    QCOMPARE(pushed.size(), 1);
+    auto* route = qobject_cast<Route*>(pushed.first().first().value<QObject*>());
+    PlayerLaunch* launch = route->findChild<PlayerLaunch*>();
+    QVERIFY(launch);
+    QCOMPARE(launch->setup().channel.name, QStringLiteral("S2E2 \u00b7 Part 2"));
+    QVERIFY(waitUntil([&] { return launch->current() && launch->current()->playing(); }, 15000));
+    route->close();
+    QVERIFY(waitUntil([&] { return s.scene.focused() == "series.card.1"; }));
 }
 
 QTEST_MAIN(TestSeriesPage)

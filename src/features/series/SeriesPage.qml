@@ -340,7 +340,12 @@ FocusScope {
                         page.state.selectSeason(index)
                         seasonRow.positionViewAtIndex(index, ListView.Contain)
                     }
-                    onClicked: page.focusCards()
+                    // A click (which does not move the focus) chooses the season as gaining the
+                    // focus does, then goes to its cards.
+                    onClicked: {
+                        page.state.selectSeason(index)
+                        page.focusCards()
+                    }
                     onKeyEvent: (event) => {
                         if (event.isAutoRepeat)
                             return
@@ -390,7 +395,13 @@ FocusScope {
                         page.state.rememberCard(index)
                         cardRow.positionViewAtIndex(index, ListView.Contain)
                     }
-                    onClicked: page.state.playEpisode(index)
+                    // A clicked card takes the focus, so that the keys go on from it when the
+                    // player closes.
+                    onClicked: {
+                        if (!activeFocus)
+                            forceActiveFocus()
+                        page.state.playEpisode(index)
+                    }
                     onKeyEvent: (event) => {
                         if (event.key === Qt.Key_Down) {
                             event.accepted = true
