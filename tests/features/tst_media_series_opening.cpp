@@ -32,6 +32,7 @@ private slots:
     void initTestCase();
     void adultSeriesAsksForThePinAndGuardsItsEpisodes();
     void remoteOpenReportsOpened();
+    void closingReadsPreferencesWithoutAReload();
 
 private:
     HttpTestServer server_;
@@ -112,6 +113,30 @@ void TestSeriesOpening::remoteOpenReportsOpened()
     app.parental()->lock();
     QVERIFY(!runTask(app.opening()->openRemote(adult, [] { return true; })));
     QVERIFY(!app.item("parental.dialog"));
+}
+
+void TestSeriesOpening::closingReadsPreferencesWithoutAReload()
+{
+    LibraryFixture f;
+    LibraryChannel folder = mediaEntry("ser", "Crime", "series", "nuvaro://series/1");
+    folder.ref = QStringLiteral("1");
+    f.insert(account(server_.url("/")), {folder});
+    ShellApp app(f.keychain());
+    QVERIFY(app.settled());
+    ShellState* s = app.state();
+    QVERIFY(waitUntil([&] { return s->startReadsDone(); }));
+    QCOMPARE(s->playerPreferences().clock, false);
+
+    auto done = std::make_shared<Pending<void>>();
+    track(app.opening()->play(folder), done);
+    QVERIFY(waitUntil([&] { return app.item("series.page") != nullptr; }));
+    QCOMPARE(app.depth(), 2);
+    runTask(f.store().setPreference("player.clock", "true"));
+    const int before = s->reloadGeneration();
+    app.navigator()->top()->close();
+    QVERIFY(waitUntil([&] { return done->done; }, 10000));
+    QCOMPARE(s->playerPreferences().clock, true);
+    QCOMPARE(s->reloadGeneration(), before);
 }
 
 QTEST_MAIN(TestSeriesOpening)
