@@ -14,15 +14,6 @@ constexpr qint64 kWindowAfter = 691'200'000;  // eight days
 constexpr qint64 kWindowRows = 80;
 constexpr qint64 kPageRows = 64;
 
-QString placeholders(qsizetype n)
-{
-    QString out;
-    out.reserve(n * 2);
-    for (qsizetype i = 0; i < n; ++i)
-        out += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return out;
-}
-
 EpgProgramme programmeFromRow(const SqlStatement& s, int first)
 {
     EpgProgramme p;

@@ -2,6 +2,7 @@
 
 #include "data/category_policy.h"
 #include "data/library_queries.h"
+#include "sourcekit/xtream_list.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -232,7 +233,9 @@ LibraryChannel LibraryStore::readChannel(const SqlStatement& row, const SecretVa
     const QByteArray context = (QStringLiteral("channel:") + ch.id).toUtf8();
     const QByteArray plain = vault.unsealUtf8(row.utf8(row.columnIndex("secret")),
                                               std::string_view(context.constData(), size_t(context.size())));
-    std::optional<Json> record = parseJson(plain);
+    // Read with the decoder that indexes long objects: a record of many headers reads in time
+    // in proportion to its length.
+    std::optional<Json> record = decodeReply(plain);
     if (!record || !record->is_object())
         unreadable();
     const Json* url = member(*record, "url");
@@ -256,9 +259,13 @@ std::string LibraryStore::secretRecord(const LibraryChannel& ch)
 {
     Json record = Json::object();
     record["url"] = toStd(ch.url);
+    // The map's names are unique already: appended in order, without the object's own search for
+    // each name, which would cost a playlist line of many thousand headers quadratic time.
     Json headers = Json::object();
+    auto& fields = static_cast<Json::object_t::Container&>(headers.get_ref<Json::object_t&>());
+    fields.reserve(size_t(ch.headers.size()));
     for (auto it = ch.headers.constBegin(); it != ch.headers.constEnd(); ++it)
-        headers[toStd(it.key())] = toStd(it.value());
+        fields.emplace_back(toStd(it.key()), Json(toStd(it.value())));
     record["headers"] = std::move(headers);
     record["ref"] = ch.ref ? Json(toStd(*ch.ref)) : Json(nullptr);
     record["logo"] = ch.logo ? Json(toStd(*ch.logo)) : Json(nullptr);

@@ -81,15 +81,6 @@ std::pair<qint64, qint64> rowBounds(SqlConnection& c, const char* sql)
     return {st.int64(0), st.int64(1)};
 }
 
-QString placeholders(qsizetype n)
-{
-    QString out;
-    out.reserve(n * 2);
-    for (qsizetype i = 0; i < n; ++i)
-        out += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return out;
-}
-
 // The staging row of each id staged so far in one replacement. The staging table has no key: new
 // ids are random, and keeping a key on them in order took most of the staging time (every batch
 // dirtied about one index page per row, written out again and again). This table holds a 64-bit

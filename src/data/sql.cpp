@@ -227,6 +227,15 @@ ScopedSqlFunction::~ScopedSqlFunction()
                                nullptr);
 }
 
+QString placeholders(qsizetype n)
+{
+    QString out;
+    out.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return out;
+}
+
 std::string_view valueText(sqlite3_value* value)
 {
     const unsigned char* text = sqlite3_value_text(value);

@@ -146,6 +146,9 @@ private:
     int arguments_;
 };
 
+// "?,?,…,?": n parameter marks for an IN list or a VALUES row.
+QString placeholders(qsizetype n);
+
 // The text of a function argument without conversion (empty for NULL).
 std::string_view valueText(sqlite3_value* value);
 

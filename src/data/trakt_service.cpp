@@ -28,28 +28,6 @@ std::unique_ptr<TraktService>& instanceSlot()
     return slot;
 }
 
-// A member that must be a number: nullopt when missing or null, TraktTypeError for another kind.
-std::optional<double> numberMember(const Json& object, std::string_view key)
-{
-    const Json* value = member(object, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_number())
-        throw TraktTypeError();
-    return value->get<double>();
-}
-
-std::optional<qint64> wholeMember(const Json& object, std::string_view key)
-{
-    const Json* value = member(object, key);
-    if (value && value->is_number_integer() && !value->is_number_unsigned())
-        return value->get<qint64>();
-    const std::optional<double> real = numberMember(object, key);
-    if (!real || !(std::abs(*real) < 9.2e18))
-        return std::nullopt;
-    return qint64(*real);
-}
-
 QByteArray percent(const QString& text) { return QUrl::toPercentEncoding(text); }
 
 }  // namespace
@@ -324,9 +302,9 @@ QCoro::Task<std::optional<TraktRating>> TraktService::ratingFor(LibraryChannel e
 
     if (std::shared_ptr<const Json> stored = cache_->read(cacheKey)) {
         if (stored->is_object()) {
-            const std::optional<double> score = numberMember(*stored, "score");
-            const std::optional<qint64> votes = wholeMember(*stored, "votes");
-            const std::optional<qint64> at = wholeMember(*stored, "at");
+            const std::optional<double> score = traktNumber(*stored, "score");
+            const std::optional<qint64> votes = traktWholeNumber(*stored, "votes");
+            const std::optional<qint64> at = traktWholeNumber(*stored, "at");
             if (!score || !votes || !at)
                 co_return std::nullopt;
             co_return TraktRating{*score, *votes, QDateTime::fromMSecsSinceEpoch(*at)};

@@ -8,6 +8,36 @@
 
 namespace nuvaro {
 
+// A member that must be a number: nullopt when missing or null, the value when it is a number of
+// either kind, TraktTypeError for anything else.
+std::optional<double> traktNumber(const Json& object, std::string_view key)
+{
+    const Json* value = member(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_number())
+        throw TraktTypeError();
+    return value->get<double>();
+}
+
+// The whole part of a number member, kept inside the 64-bit range.
+std::optional<qint64> traktWholeNumber(const Json& object, std::string_view key)
+{
+    const Json* value = member(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (value->is_number_integer())
+        return value->is_number_unsigned() ? qint64(std::min<quint64>(value->get<quint64>(), quint64(LLONG_MAX)))
+                                           : value->get<qint64>();
+    const std::optional<double> real = traktNumber(object, key);
+    if (!real || !std::isfinite(*real))
+        return std::nullopt;
+    const double whole = std::trunc(*real);
+    if (whole >= 9.2e18 || whole <= -9.2e18)
+        return std::nullopt;
+    return qint64(whole);
+}
+
 QString traktKindName(TraktKind kind) { return kind == TraktKind::movie ? QStringLiteral("movie") : QStringLiteral("show"); }
 
 QString traktKindText(TraktKind kind) { return QStringLiteral("TraktKind.") + traktKindName(kind); }
@@ -34,35 +64,6 @@ std::optional<TraktKind> traktKindOf(const LibraryChannel& entry)
 
 namespace {
 
-// A member that must be a number: nullopt when missing or null, the value when it is a number of
-// either kind, TraktTypeError for anything else.
-std::optional<double> number(const Json& object, std::string_view key)
-{
-    const Json* value = member(object, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_number())
-        throw TraktTypeError();
-    return value->get<double>();
-}
-
-// The whole part of a number member, kept inside the 64-bit range.
-std::optional<qint64> wholeNumber(const Json& object, std::string_view key)
-{
-    const Json* value = member(object, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (value->is_number_integer())
-        return value->is_number_unsigned() ? qint64(std::min<quint64>(value->get<quint64>(), quint64(LLONG_MAX)))
-                                           : value->get<qint64>();
-    const std::optional<double> real = number(object, key);
-    if (!real || !std::isfinite(*real))
-        return std::nullopt;
-    const double whole = std::trunc(*real);
-    if (whole >= 9.2e18 || whole <= -9.2e18)
-        return std::nullopt;
-    return qint64(whole);
-}
 
 std::optional<QString> cleanText(const Json* value, int maxLength)
 {
@@ -123,7 +124,7 @@ std::optional<TraktTitle> TraktTitle::fromJson(TraktKind kind, const Json& value
     const Json* ids = member(value, "ids");
     if (!ids || !ids->is_object())
         return std::nullopt;
-    const std::optional<qint64> traktId = wholeNumber(*ids, "trakt");
+    const std::optional<qint64> traktId = traktWholeNumber(*ids, "trakt");
     if (!traktId)
         return std::nullopt;
 
@@ -131,14 +132,14 @@ std::optional<TraktTitle> TraktTitle::fromJson(TraktKind kind, const Json& value
     f.kind = kind;
     f.title = *title;
     f.traktId = *traktId;
-    if (const std::optional<qint64> year = wholeNumber(value, "year");
+    if (const std::optional<qint64> year = traktWholeNumber(value, "year");
         year && *year >= std::numeric_limits<int>::min() && *year <= std::numeric_limits<int>::max())
         f.year = int(*year);
-    f.tmdbId = wholeNumber(*ids, "tmdb");
+    f.tmdbId = traktWholeNumber(*ids, "tmdb");
     f.imdbId = stringMember(*ids, "imdb");
-    if (const std::optional<double> rating = number(value, "rating"); rating && *rating > 0 && *rating <= 10)
+    if (const std::optional<double> rating = traktNumber(value, "rating"); rating && *rating > 0 && *rating <= 10)
         f.rating = rating;
-    if (const std::optional<qint64> votes = wholeNumber(value, "votes"); votes && *votes >= 0)
+    if (const std::optional<qint64> votes = traktWholeNumber(value, "votes"); votes && *votes >= 0)
         f.votes = votes;
     f.overview = cleanText(member(value, "overview"), 600);
     f.originalTitle = cleanText(member(value, "original_title"), 200);

@@ -88,6 +88,12 @@ private:
     QString key_;
 };
 
+// A member that must be a number: nullopt when missing or null, the value when it is a number of
+// either kind, TraktTypeError for anything else.
+std::optional<double> traktNumber(const Json& object, std::string_view key);
+// The whole part of a number member, kept inside the 64-bit range.
+std::optional<qint64> traktWholeNumber(const Json& object, std::string_view key);
+
 struct TraktRating {
     double score = 0;
     qint64 votes = 0;

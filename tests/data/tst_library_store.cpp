@@ -34,6 +34,7 @@ private slots:
     void removeCascades();
     void resetKeepsPreferencesAndGuide();
     void secretsReadable();
+    void manyHeadersRoundTrip();
     void priorityCountsReaders();
     void deletePickedCopy();
     void transactionHoldsTheConnection();
@@ -189,6 +190,36 @@ void TestLibraryStore::secretsReadable()
             .exec();
     });
     QVERIFY(!runTask(g.store().secretsReadable()));
+}
+
+// A playlist line may give one entry many thousand headers: they are stored and read back in
+// time in proportion to their number (a name search per header made this take hours), with a
+// repeated name read as its last value.
+void TestLibraryStore::manyHeadersRoundTrip()
+{
+    LibraryFixture f;
+    LibraryChannel ch = makeChannel("a", "A", "G", "live", "s1");
+    for (int i = 0; i < 200000; ++i)
+        ch.headers.insert(QStringLiteral("X-H%1").arg(i), QString::number(i));
+    f.insert(makeSource("s1"), {ch});
+    const QList<LibraryChannel> page = runTask(f.store().channels({}));
+    QCOMPARE(page.size(), 1);
+    QCOMPARE(page[0].headers.size(), 200000);
+    QCOMPARE(page[0].headers.value(QStringLiteral("X-H199999")), QStringLiteral("199999"));
+    QCOMPARE(page[0].headers, ch.headers);
+
+    LibraryFixture g;
+    g.insert(makeSource("s1"));
+    g.store().database().runBlocking([&](SqlConnection& c) {
+        c.prepare("INSERT INTO channels(id,source_id,name,grp,secret) VALUES('x','s1','X','G',?)")
+            .bindAll(g.store().vault().sealNow("{\"url\":\"http://h/\",\"headers\":{\"A\":\"1\",\"B\":\"2\",\"A\":\"3\"}}",
+                                               "channel:x"))
+            .exec();
+    });
+    const QList<LibraryChannel> read = runTask(g.store().channels({}));
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read[0].headers.value(QStringLiteral("A")), QStringLiteral("3"));
+    QCOMPARE(read[0].headers.size(), 2);
 }
 
 void TestLibraryStore::priorityCountsReaders()
