@@ -181,6 +181,19 @@ void Program::click(QPoint at)
     runTool(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void Program::drag(QPoint from, QPoint to, int steps)
+{
+    hover(from);
+    QThread::msleep(60);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= steps; ++i) {
+        QThread::msleep(20);
+        hover(from + (to - from) * i / steps);
+    }
+    QThread::msleep(60);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 QImage Program::grab()
 {
     const auto png = runTool(QStringLiteral("import"), {QStringLiteral("-window"), window_, QStringLiteral("png:-")});
@@ -460,11 +473,9 @@ bool goToLiveRows(Program& program, int menuStepsDown)
         return false;
     }
     program.key(QStringLiteral("Right"));
-    // The first row is filled white when it has the focus; its right end lies here whether the
-    // menu and the column have folded away or not.
-    const bool onRows = pollUntil([&] {
-        return brightPixels(program.grab(), QRect(1000, kHeaderHeight + 20, 180, 60)) > 2000;
-    }, 10000);
+    // The first channel cell of the live page is filled white when it has the focus, once the
+    // menu and the column have folded away.
+    const bool onRows = pollUntil([&] { return brightPixels(program.grab(), kLiveFirstCell) > 2000; }, 10000);
     program.waitForStill();
     if (!onRows)
         program.keepGrab(QStringLiteral("e2e-walk-to-rows-failed"));

@@ -62,6 +62,8 @@ public:
     void click(QPoint at);
     // Moves the pointer over a point of the window (and leaves it there).
     void hover(QPoint at);
+    // Presses the left button at `from`, moves to `to` in small steps and releases it there.
+    void drag(QPoint from, QPoint to, int steps = 12);
 
     // The window as it is on screen now.
     QImage grab();
@@ -125,6 +127,15 @@ inline constexpr int kMenuWidth = 220;
 inline constexpr int kHeaderHeight = 76;
 // The category column of the live, films and series pages.
 inline constexpr int kCategoryColumnWidth = 300;
+// The live page with the menu and the column folded away: the preview at its top left, the
+// information panel beside it, the guide's ruler and its channel rows below (46 high, the
+// channel cells 300 wide).
+inline constexpr QRect kLivePreview(16, kHeaderHeight + 12, 280, 157);
+inline constexpr QRect kLiveInfo(318, kHeaderHeight + 12, 946, 157);
+inline constexpr QRect kLiveRuler(300, kHeaderHeight + 182, 968, 30);
+inline constexpr int kLiveFirstRowTop = kHeaderHeight + 214;
+inline constexpr QRect kLiveFirstCell(20, kLiveFirstRowTop + 6, 180, 34);
+inline constexpr int kLiveRowHeight = 46;
 // The page area below the header, where the page's content is.
 inline QRect contentArea(const QImage& window)
 {
@@ -142,7 +153,7 @@ bool openAddDialogFromHeader(Program& program);
 // the address and presses Return on Import. Returns the picture just before that Return.
 QImage fillAddressAndImport(Program& program, const QString& name, const QString& address);
 // From the header after the dialog closed: Left to the menu, down to Live TV, Right into its
-// category column, Right again onto the first row of channels (the menu and the column fold
+// category column, Right again onto the live page's first channel (the menu and the column fold
 // away). False when the focus did not arrive there.
 bool goToLiveRows(Program& program, int menuStepsDown = 1);
 // The box of the near-white pixels of an area: the focused row or entry (empty when none).

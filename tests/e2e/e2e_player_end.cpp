@@ -81,6 +81,11 @@ private slots:
         QVERIFY2(program.start(), qPrintable(program.output()));
         QVERIFY2(addPlaylist(program, deadPlaylistUrl(), 1), qPrintable(program.output()));
         QVERIFY(goToLiveRows(program));
+        // The first Return previews the channel, whose start fails; the second plays it full
+        // screen with a player of its own.
+        program.key(QStringLiteral("Return"));
+        QVERIFY2(pollUntil([&] { return deadRequests() >= 1; }, 10000), qPrintable(program.output()));
+        QTest::qWait(1500);
         QElapsedTimer sinceOpen;
         program.key(QStringLiteral("Return"));
         sinceOpen.start();
@@ -127,10 +132,14 @@ private slots:
         QVERIFY2(addPlaylist(program, channels_.playlistUrl(), 3), qPrintable(program.output()));
         QVERIFY(goToLiveRows(program));
         program.key(QStringLiteral("Return"));
-        // The first row (Alpha) plays its red clip; the position counts from its first picture.
-        QVERIFY2(pollUntil([&] { return reddish(meanColor(program.grab())); }, 15000), qPrintable(program.output()));
+        // The first row (Alpha) previews its red clip; the position counts from its first
+        // picture. The second Return plays it full screen on the same player.
+        QVERIFY2(pollUntil([&] { return reddish(meanColor(program.grab(), kLivePreview.adjusted(20, 20, -20, -20))); }, 15000),
+                 qPrintable(program.output()));
         QElapsedTimer playing;
         playing.start();
+        program.key(QStringLiteral("Return"));
+        QVERIFY2(pollUntil([&] { return reddish(meanColor(program.grab())); }, 15000), qPrintable(program.output()));
         QTest::qWait(5000);
 
         // Closed as the window manager closes it, well before the player's first periodic save.

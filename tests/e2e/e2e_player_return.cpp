@@ -1,5 +1,6 @@
-// Playing a channel from Live TV in the real program and coming back: the focus is on the row
-// that was played, and Down moves on from it.
+// The live page in the real program: Select previews a channel, Select again plays it full
+// screen on the same stream, Escape comes back with the focus on that channel, Right pans the
+// guide, and Down moves on to the next channel.
 
 #include "e2e_driver.h"
 
@@ -49,43 +50,55 @@ private slots:
             return queryValue(program.libraryPath(), QStringLiteral("SELECT count(*) FROM channels")) == QLatin1String("3");
         }, 15000));
 
-        // Live TV, the second row.
+        // Live TV, the second channel.
         QVERIFY(goToLiveRows(program));
         program.key(QStringLiteral("Down"));
         const QImage beforePlay = program.waitForStill();
         program.keepGrab(QStringLiteral("e2e-live-before-play"));
+        const QRect secondCell = kLiveFirstCell.translated(0, kLiveRowHeight);
+        QVERIFY(brightPixels(beforePlay, secondCell) > 2000);
+
+        // Select previews it: the blue clip plays in the preview box.
         program.key(QStringLiteral("Return"));
         QVERIFY2(pollUntil([&] { return channels_.clipsRequested() == QStringList{QStringLiteral("/blue.ts")}; }, 10000),
                  qPrintable(channels_.clipsRequested().join(u',') + program.output()));
-        // The player shows the blue clip.
+        QVERIFY2(pollUntil([&] { return dominated(meanColor(program.grab(), kLivePreview.adjusted(20, 20, -20, -20)), 2); },
+                           15000),
+                 qPrintable(program.output()));
+        QVERIFY(!dominated(meanColor(program.grab()), 2));
+        program.keepGrab(QStringLiteral("e2e-live-preview"));
+
+        // Select again: the player fills the window with the same stream.
+        program.key(QStringLiteral("Return"));
         QVERIFY2(pollUntil([&] { return dominated(meanColor(program.grab()), 2); }, 15000), qPrintable(program.output()));
         program.keepGrab(QStringLiteral("e2e-player"));
+        QCOMPARE(channels_.clipsRequested(), QStringList{QStringLiteral("/blue.ts")});
 
-        // Escape back: the shell looks as it did before the player opened, the focus on the row
-        // that was played.
+        // Escape back: the live page as before, the focus on the channel that was played.
         const QImage playing = program.grab();
         program.key(QStringLiteral("Escape"));
         QVERIFY(program.waitForChange(playing, 0.3));
         const QImage back = program.waitForStill(500);
         program.keepGrab(QStringLiteral("e2e-return-from-player"));
-        const QRect focusedBefore = brightRegion(beforePlay, contentArea(beforePlay));
-        const QRect focusedBack = brightRegion(back, contentArea(back));
-        QVERIFY(focusedBefore.height() > 40);
-        QVERIFY2(std::abs(focusedBack.top() - focusedBefore.top()) <= 12 && focusedBack.height() == focusedBefore.height(),
-                 qPrintable(QStringLiteral("focused row at %1 (height %2), before at %3 (height %4)")
-                                .arg(focusedBack.top()).arg(focusedBack.height())
-                                .arg(focusedBefore.top()).arg(focusedBefore.height())));
+        QVERIFY2(brightPixels(back, secondCell) > 2000, qPrintable(program.output()));
+        QVERIFY(brightPixels(back, kLiveFirstCell) < 200);
 
-        // Down moves on from that row: the third channel plays.
+        // Right pans the guide half an hour: the ruler moves.
+        program.key(QStringLiteral("Right"));
+        const QImage panned = program.waitForStill(400);
+        program.keepGrab(QStringLiteral("e2e-live-panned"));
+        QVERIFY(changedFraction(back, panned, kLiveRuler) > 0.01);
+        QVERIFY(brightPixels(panned, secondCell) > 2000);
+
+        // Down and Select preview the third channel: the green clip.
         channels_.server->clearRequests();
         program.key(QStringLiteral("Down"));
-        const QImage third = program.waitForStill();
-        QVERIFY(changedFraction(back, third, contentArea(third)) > 0.001);
+        program.waitForStill();
         program.key(QStringLiteral("Return"));
         QVERIFY2(pollUntil([&] { return channels_.clipsRequested() == QStringList{QStringLiteral("/green.ts")}; }, 10000),
                  qPrintable(channels_.clipsRequested().join(u',')));
-        QVERIFY(pollUntil([&] { return dominated(meanColor(program.grab()), 1); }, 15000));
-        program.key(QStringLiteral("Escape"));
+        QVERIFY(pollUntil([&] { return dominated(meanColor(program.grab(), kLivePreview.adjusted(20, 20, -20, -20)), 1); },
+                          15000));
     }
 };
 

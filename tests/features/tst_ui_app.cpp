@@ -145,6 +145,10 @@ void TestUiApp::storedValuesAreRestored_data()
     QTest::newRow("dark and nordicIce") << "sv" << "dark" << "nordicIce" << "sv" << true << "nordicIce";
     QTest::newRow("unknown names fall back") << "fi" << "bright" << "sunset" << "fi" << true << "mint";
     QTest::newRow("palette in another case") << "en" << "Light" << "NordicIce" << "en" << true << "mint";
+    // A language this version has no texts for (a newer version's code, a damaged value) counts
+    // as not stored: the device language applies.
+    QTest::newRow("unsupported language") << "pt" << "dark" << "mint" << "nb" << true << "mint";
+    QTest::newRow("damaged language") << "\x01zz" << "dark" << "mint" << "nb" << true << "mint";
 }
 
 void TestUiApp::storedValuesAreRestored()

@@ -82,6 +82,7 @@ private slots:
     void textFieldKeepsArrowsUntilItsEdge();
     void groupPolicyHookDecidesFirst();
     void innerGroupWithoutCandidateLetsOuterGroupMove();
+    void arrowKeyJustAfterAChangeSeesTheNewLayout();
     void navigatorPushPopAndFocusReturn();
     void routeRefusesToClose();
     void dialogKeepsFocusAndClosesOnEscape();
@@ -219,6 +220,34 @@ Navigator {
     QCOMPARE(scene.focused(), QString("i1"));
     scene.key(Qt::Key_Right);  // nothing to the right inside the inner group: the route decides
     QCOMPARE(scene.focused(), QString("outside"));
+}
+
+void TestUiKit::arrowKeyJustAfterAChangeSeesTheNewLayout()
+{
+    Scene scene;
+    QVERIFY(scene.load(R"(
+FocusTraversalGroup {
+    anchors.fill: parent
+    property int buttons: 0
+    Column {
+        x: 40; y: 40
+        spacing: 16
+        OutlinedButton { objectName: "b0"; text: "b0" }
+        Repeater {
+            model: buttons
+            OutlinedButton { objectName: "b" + (index + 1); text: "b" + (index + 1) }
+        }
+    }
+    OutlinedButton { objectName: "aside"; text: "aside"; x: 400; y: 400 }
+}
+)"));
+    QVERIFY(scene.show());
+    QVERIFY(scene.item("b0"));
+    scene.item("b0")->forceActiveFocus();
+    // New buttons below the focused one, and Down before the column had a frame to place them.
+    scene.root()->setProperty("buttons", 2);
+    scene.key(Qt::Key_Down);
+    QCOMPARE(scene.focused(), QString("b1"));
 }
 
 void TestUiKit::navigatorPushPopAndFocusReturn()

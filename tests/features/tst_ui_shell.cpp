@@ -333,7 +333,7 @@ void TestUiShell::searchPausesThenListsAndPages()
     QVERIFY(s->hasMore());
 
     // Scrolling near the end of the list appends the next 100.
-    auto* rows = app.item("shell.rows");
+    auto* rows = app.item("live.rows");
     QVERIFY(rows);
     // (The view may still sit at the end when the page arrives and ask for one more.)
     QMetaObject::invokeMethod(rows, "positionViewAtEnd");
@@ -373,10 +373,11 @@ void TestUiShell::favouriteSurvivesARestart()
         s->navigate(ShellState::Live);
         QVERIFY(app.settled());
         QCOMPARE(s->entries()[1].name, QString("Channel 0.1"));
-        // Row 1 of the live list ("Channel 0.1") is no favourite; its star makes it one.
-        QQuickItem* star = FocusRegistry::find(app.item("shell.row.1"), "shell.row.favorite");
-        QVERIFY(star);
-        QTest::mouseClick(&app.view, Qt::LeftButton, {}, star->mapToScene({24, 24}).toPoint());
+        // Row 1 of the live list ("Channel 0.1") is no favourite; the menu key on its cell makes
+        // it one.
+        QVERIFY(waitUntil([&] { return app.item("live.cell.1") != nullptr; }));
+        app.item("live.cell.1")->forceActiveFocus();
+        app.key(Qt::Key_Menu);
         QVERIFY(waitUntil([&] {
             return s->runningTasks() == 0 && s->entries().size() > 1 && s->entries()[1].favorite;
         }));
@@ -420,20 +421,23 @@ void TestUiShell::providerTextsArePlain()
             s->chooseGroup(group);
             QVERIFY(app.settled());
         }
-        int seen = 0;
-        QList<QQuickItem*> pending{app.view.contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem* item = pending.takeLast();
-            pending += item->childItems();
-            if (!item->isVisible() || !item->inherits("QQuickText"))
-                continue;
-            const QString text = item->property("text").toString();
-            if (!text.contains('<'))
-                continue;
-            ++seen;
-            QVERIFY2(item->property("textFormat").toInt() == int(Qt::PlainText), qPrintable(text));
-        }
-        QVERIFY2(seen >= (group.isEmpty() ? 1 : 3), qPrintable(QString::number(seen)));
+        // The live page builds its rows and panel a moment after the shell has settled.
+        auto shownWithMarkup = [&] {
+            QList<QQuickItem*> out;
+            QList<QQuickItem*> pending{app.view.contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem* item = pending.takeLast();
+                pending += item->childItems();
+                if (item->isVisible() && item->inherits("QQuickText") && item->property("text").toString().contains('<'))
+                    out << item;
+            }
+            return out;
+        };
+        QList<QQuickItem*> shown;
+        QVERIFY2(waitUntil([&] { return (shown = shownWithMarkup()).size() >= (group.isEmpty() ? 1 : 3); }),
+                 qPrintable(QString::number(shown.size())));
+        for (QQuickItem* item : std::as_const(shown))
+            QVERIFY2(item->property("textFormat").toInt() == int(Qt::PlainText), qPrintable(item->property("text").toString()));
     }
 }
 
@@ -533,7 +537,7 @@ void TestUiShell::unreadableLibraryResets()
     QVERIFY(app.settled());
     QVERIFY(!s->unreadableLibrary());
     QCOMPARE(int(s->entries().size()), 7);
-    QVERIFY(app.item("shell.row.0")->isVisible());
+    QVERIFY(waitUntil([&] { return app.item("live.cell.0") && app.item("live.cell.0")->isVisible(); }));
 }
 
 void TestUiShell::supersededReloadIsDropped()
@@ -555,7 +559,8 @@ void TestUiShell::supersededReloadIsDropped()
     QCOMPARE(int(s->entries().size()), 20);
     for (const QString& name : names(s))
         QVERIFY2(name.startsWith("Channel 3."), qPrintable(name));
-    QCOMPARE(FocusRegistry::find(app.item("shell.row.0"), "focusCardTile.title")->property("text").toString(),
+    QVERIFY(waitUntil([&] { return app.item("live.cell.0") != nullptr; }));
+    QCOMPARE(FocusRegistry::find(app.item("live.cell.0"), "live.cell.name")->property("text").toString(),
              QString("Channel 3.0"));
 }
 

@@ -20,6 +20,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace nuvaro;
 using namespace nuvaro::test;
 
@@ -224,16 +226,20 @@ void TestUiShellRtl::arabicArrowsMoveTheWayTheyPoint()
     app.key(Qt::Key_Left);  // the current page's entry: into the page again
     QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.category."); }));
     app.key(Qt::Key_Left);
-    QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.row."); }));
-    // The menu and the categories fold away; the channels take the whole width.
+    QVERIFY2(waitUntil([&] { return app.focused().startsWith("live.cell."); }), qPrintable(app.focused()));
+    // The menu and the categories fold away; the live page takes the whole width.
     QVERIFY(waitUntil([&] { return s->menuHidden(); }));
     QVERIFY(app.grab("shell-ar-live-channels").size() > 0);
-    const QRectF row = app.rect(app.focused());
+    const QRectF row = app.rect("live.page");
     QCOMPARE(row.left(), 0.0);
     QCOMPARE(row.right(), double(app.view.width()));
-    // Left points away from the categories: the focus stays on the row. Right returns to them.
+    // Left points away from the categories: the focus stays on the channel while the guide moves
+    // on half an hour. Right points back: the first undoes that, the next returns to them.
     const QString channel = app.focused();
     app.key(Qt::Key_Left);
+    QTest::qWait(100);
+    QCOMPARE(app.focused(), channel);
+    app.key(Qt::Key_Right);
     QTest::qWait(100);
     QCOMPARE(app.focused(), channel);
     app.key(Qt::Key_Right);
@@ -496,13 +502,15 @@ void TestUiShellRtl::lightThemeMenuAndFocusAreReadable()
     QVERIFY2(contrast::ratio(rowFill, card) >= contrast::fillMinimum, qPrintable(rowFill.name() + " vs " + card.name()));
     QVERIFY2(contrast::ratio(rowFill, page) >= contrast::fillMinimum, qPrintable(rowFill.name() + " vs " + page.name()));
     QVERIFY(app.grab("shell-light-rows-" + paletteName).size() > 0);
-    // The channel's stand-in mark stands out from the fill too; the texts line up at the left
-    // (the start of this layout) even where they are Arabic.
+    // The channel's stand-in (the product's mark) stays readable on the fill: its ground or its
+    // light letter (the left upright) stands out from it. The texts line up at the left (the start
+    // of this layout) even where they are Arabic.
     QQuickItem* mark = FocusRegistry::find(app.item("shell.row.0"), "channelLogo.mark");
     QVERIFY(mark && mark->isVisible());
-    const QColor markColour = mark->property("color").value<QColor>();
-    QCOMPARE(markColour, Theme::instance()->onFocusAccent());
-    QVERIFY(contrast::ratio(markColour, rowFill) >= contrast::fillMinimum);
+    const QColor markGround = pixel(mark->mapToScene(QPointF(6, 24)));
+    const QColor markLetter = pixel(mark->mapToScene(QPointF(15.5, 24)));
+    QVERIFY2(std::max(contrast::ratio(markGround, rowFill), contrast::ratio(markLetter, rowFill)) >= contrast::fillMinimum,
+             qPrintable(markGround.name() + " / " + markLetter.name() + " vs " + rowFill.name()));
     QCOMPARE(alignmentOf(FocusRegistry::find(app.item("shell.row.0"), "focusCardTile.title")), int(Qt::AlignLeft));
 }
 

@@ -125,6 +125,11 @@ QCoro::Task<> startApplication(QQuickView* view, StartOptions options)
     QQmlEngine* engine = window->engine();
     auto* state = new AppState(std::move(store), engine, window);
     auto* component = new QQmlComponent(engine, QUrl(QString::fromLatin1("qrc:/Nuvaro/Main.qml")), window);
+    if (component->isError()) {
+        // Creating from a component with errors crashes in this Qt version.
+        qWarning("the root component could not be loaded: %s", qPrintable(component->errorString()));
+        co_return;
+    }
     QObject* root = component->createWithInitialProperties({{QString::fromLatin1("appState"), QVariant::fromValue(state)}});
     if (!root) {
         qWarning("the root component could not be created: %s", qPrintable(component->errorString()));

@@ -3,6 +3,7 @@
 #include "appearance/system_brightness.h"
 #include "appearance/theme.h"
 #include "features/app/app_version.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localized_texts.h"
 
 #include "data/library_store.h"
@@ -120,7 +121,8 @@ QCoro::Task<> AppState::load()
     }
     if (!self || !self->shown_)
         co_return;
-    self->locale_ = locale ? *locale : LocalizedTexts::deviceLanguage();
+    // A stored code without texts (damaged, or written by a newer version) counts as not stored.
+    self->locale_ = locale && AppLocalizations::isSupported(*locale) ? *locale : LocalizedTexts::deviceLanguage();
     self->palette_ = appPalette::parse(palette.value_or(QString()));
     self->themeMode_ = parseThemeMode(theme);
     self->apply();

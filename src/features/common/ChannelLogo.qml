@@ -3,12 +3,10 @@ import Nuvaro
 
 // A channel's logo in a 48 × 48 tile. Only an http or https address with a host and without user
 // information is loaded; while it loads, when it fails, and for any other address the product's
-// mark stands in its place.
+// mark fills the tile in its place.
 Item {
     id: logo
     property string address
-    // On a focused card: the mark takes the colour that stands out from the focus fill.
-    property bool focused: false
     readonly property string usableAddress: CommonUi.usableImageAddress(logo.address)
     readonly property bool showsPicture: picture.status === Image.Ready
     implicitWidth: 48
@@ -30,7 +28,7 @@ Item {
             anchors.fill: parent
             anchors.margins: 4
             visible: status === Image.Ready
-            source: logo.usableAddress.length > 0 ? logo.usableAddress : ""
+            source: logo.usableAddress
             sourceSize.width: 144
             fillMode: Image.PreserveAspectFit
             asynchronous: true
@@ -38,14 +36,12 @@ Item {
             smooth: true
             Accessible.ignored: true
         }
-        // The product's mark: shown whenever no picture is.
-        Icon {
+        // Shown whenever no picture is.
+        BroviaMark {
             objectName: "channelLogo.mark"
-            anchors.centerIn: parent
+            anchors.fill: parent
+            size: 48
             visible: !logo.showsPicture
-            name: "live_tv"
-            size: 28
-            color: logo.focused ? Theme.onFocusAccent : Theme.primary
         }
     }
 }

@@ -107,9 +107,25 @@ Item {
             anchors.bottom: parent.bottom
             onActiveFocusChanged: if (activeFocus) content.st.focusEnteredContent()
 
+            // The live page on a wide window: the preview, the information panel and the mini
+            // guide. It stays while the page reloads, so that its focus and state survive.
+            readonly property bool livePage: content.st.currentPage === ShellState.Live && content.st.wide
+            readonly property bool liveReady: livePage && !content.st.loading
+            property bool liveKept: false
+            onLivePageChanged: if (!livePage) liveKept = false
+            onLiveReadyChanged: if (liveReady) liveKept = true
+            Loader {
+                id: liveLoader
+                anchors.fill: parent
+                active: body.livePage && body.liveKept
+                visible: active
+                focus: active
+                sourceComponent: LiveTvPage { shellState: content.st }
+            }
+
             ProgressRing {
                 anchors.centerIn: parent
-                visible: content.st.loading
+                visible: content.st.loading && !liveLoader.active
             }
             EmptyState {
                 anchors.centerIn: parent
@@ -118,7 +134,8 @@ Item {
             }
             EntryRows {
                 anchors.fill: parent
-                visible: !content.st.loading && content.st.entries.count > 0
+                visible: !content.st.loading && content.st.entries.count > 0 && !body.livePage
+                model: body.livePage ? null : content.st.entries
                 shellState: content.st
             }
         }

@@ -45,110 +45,140 @@ FocusScope {
     readonly property var pageTitles: [L10n.t.home, L10n.t.live, L10n.t.movies, L10n.t.series,
                                        L10n.t.favorites, L10n.t.guide, L10n.t.settings]
 
-    // The side menu.
-    Rectangle {
-        id: menuPanel
-        objectName: "main-menu"
-        width: st.menuHidden ? 0 : 220
-        Behavior on width { NumberAnimation { duration: Motion.ms(480); easing.type: Easing.InOutCubic } }
-        // Anchored, so that a right-to-left layout puts the menu at the right and the page beside it.
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        color: Theme.withAlpha(Theme.surface, 0.55)
-        clip: true
-        Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.line }
+    // The side menu beside the page area; entering a category page's content slides it away.
+    SlidingMenuLayout {
+        id: frameLayout
+        anchors.fill: parent
+        menuWidth: 220
+        parallax: shell.categoryPage ? 300 : 0
+        // A step later: folding moves the focus, which changes the state the fold is read from.
+        Binding on hidden { value: st.menuHidden; delayed: true }
 
-        FocusScope {
-            id: menuColumn
-            objectName: "shell.menu"
-            width: 220
-            height: parent.height
-            focus: true
-            // A folded menu takes no focus: arrow keys in the page never land on it.
-            visible: menuPanel.width > 0
-            Component.onCompleted: st.menuColumn = menuColumn
-            onActiveFocusChanged: st.menuFocusChanged(activeFocus)
-            Keys.onPressed: function(event) { event.accepted = st.menuKey(event.key, event.isAutoRepeat) }
+        menu: Rectangle {
+            id: menuPanel
+            objectName: "main-menu"
+            anchors.fill: parent
+            color: Theme.withAlpha(Theme.surface, 0.55)
+            clip: true
+            Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.line }
 
-            Column {
-                anchors.fill: parent
-                anchors.topMargin: 20
-                spacing: 4
-                // Seam: the account's branding logo goes above this row, and its bottom line
-                // below the entries, once the branding exists.
-                Row {
-                    objectName: "shell.brand"
-                    anchors.left: parent.left
-                    anchors.leftMargin: 20
-                    height: 56
-                    spacing: 10
-                    Icon { name: "live_tv"; size: 30; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        text: "Nuvaro"
-                        color: Theme.onSurface
-                        font.pixelSize: 22
-                        font.bold: true
-                        anchors.verticalCenter: parent.verticalCenter
+            FocusScope {
+                id: menuColumn
+                objectName: "shell.menu"
+                width: 220
+                height: parent.height
+                focus: true
+                Component.onCompleted: st.menuColumn = menuColumn
+                onActiveFocusChanged: st.menuFocusChanged(activeFocus)
+                Keys.onPressed: function(event) { event.accepted = st.menuKey(event.key, event.isAutoRepeat) }
+
+                Column {
+                    anchors.fill: parent
+                    anchors.topMargin: 20
+                    spacing: 4
+                    // Seam: the account's branding logo goes above this row, and its bottom line
+                    // below the entries, once the branding exists.
+                    Row {
+                        objectName: "shell.brand"
+                        anchors.left: parent.left
+                        anchors.leftMargin: 20
+                        height: 56
+                        spacing: 10
+                        Icon { name: "live_tv"; size: 30; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: "Nuvaro"
+                            color: Theme.onSurface
+                            font.pixelSize: 22
+                            font.bold: true
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    Repeater {
+                        model: st.menuPages
+                        ShellMenuEntry {
+                            required property int modelData
+                            page: modelData
+                            title: shell.pageTitles[modelData]
+                            shellState: st
+                            focus: modelData === ShellState.Favorites
+                        }
                     }
                 }
-                Repeater {
-                    model: st.menuPages
-                    ShellMenuEntry {
-                        required property int modelData
-                        page: modelData
-                        title: shell.pageTitles[modelData]
-                        shellState: st
-                        focus: modelData === ShellState.Favorites
-                    }
+                Text {
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 20
+                    x: 20
+                    width: 180
+                    text: L10n.t.focusHint
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
                 }
             }
-            Text {
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 20
-                x: 20
-                width: 180
-                text: L10n.t.focusHint
-                color: Theme.onSurfaceVariant
-                font.pixelSize: 12
-                wrapMode: Text.Wrap
-            }
-        }
-    }
-
-    // The page area: the header above the page's content.
-    Item {
-        id: pageArea
-        anchors.left: menuPanel.right
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-
-        ShellHeader {
-            id: header
-            anchors.left: parent.left
-            anchors.right: parent.right
-            shellState: st
-            title: shell.pageTitles[st.currentPage]
-            onAddRequested: shell.addPlaylist()
-            onClearHistoryRequested: shell.askClearHistory()
         }
 
-        FocusScope {
-            id: pageRegion
-            objectName: "shell.pageRegion"
-            anchors.top: header.bottom
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            Component.onCompleted: st.pageRegion = pageRegion
+        // The page area: the header above the page's content.
+        Item {
+            id: pageArea
+            anchors.fill: parent
 
-            LibraryContent {
-                anchors.fill: parent
-                visible: st.currentPage !== ShellState.Settings && st.currentPage !== ShellState.Guide
+            ShellHeader {
+                id: header
+                anchors.left: parent.left
+                anchors.right: parent.right
                 shellState: st
-                onResetRequested: shell.askResetLibrary()
+                title: shell.pageTitles[st.currentPage]
                 onAddRequested: shell.addPlaylist()
+                onClearHistoryRequested: shell.askClearHistory()
+            }
+
+            FocusScope {
+                id: pageRegion
+                objectName: "shell.pageRegion"
+                anchors.top: header.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                Component.onCompleted: st.pageRegion = pageRegion
+
+                // On a wide window the first click into a category page whose menu is still open
+                // folds the menu instead of acting on what was clicked.
+                LibraryTapGate {
+                    anchors.fill: parent
+                    visible: st.currentPage !== ShellState.Settings && st.currentPage !== ShellState.Guide
+                    active: st.wide && shell.categoryPage && !st.contentEntered
+                    onActivated: st.contentEntered = true
+                    LibraryContent {
+                        anchors.fill: parent
+                        shellState: st
+                        onResetRequested: shell.askResetLibrary()
+                        onAddRequested: shell.addPlaylist()
+                    }
+                }
+                // The settings page exists while it is the current page.
+                Loader {
+                    id: settingsPage
+                    objectName: "shell.settings"
+                    anchors.fill: parent
+                    active: st.currentPage === ShellState.Settings
+                    sourceComponent: Component { SettingsPage { shellState: st } }
+                }
+            }
+
+            // While the menu is folded: the edge strip and the buttons that bring it back.
+            MenuReturn {
+                anchors.fill: parent
+                shellState: st
+            }
+
+            // The guide page: the programme grid over the library store, built only while the
+            // guide page is the current page.
+            Loader {
+                objectName: "shell.guidePage"
+                anchors.fill: parent
+                active: st.currentPage === ShellState.Guide
+                focus: active
+                sourceComponent: GuidePage { store: st.store }
             }
         }
     }

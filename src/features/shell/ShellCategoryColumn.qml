@@ -12,6 +12,15 @@ FocusTraversalGroup {
     // At the start edge of the page: the left, or the right in a right-to-left layout.
     anchors.left: parent ? parent.left : undefined
     Component.onCompleted: column.shellState.categoryColumn = column
+    // Towards the page (right, or left in a right-to-left layout) the live page takes the focus
+    // through its entry node, wherever its rows lie.
+    policy: function(current, direction) {
+        var towardsPage = column.LayoutMirroring.enabled ? FocusTraversalGroup.Left : FocusTraversalGroup.Right
+        var entry = column.shellState.contentEntry
+        if (direction === towardsPage && column.shellState.currentPage === ShellState.Live && entry && entry.visible)
+            return entry
+        return undefined
+    }
 
     ListView {
         id: list

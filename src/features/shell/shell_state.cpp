@@ -187,6 +187,11 @@ AppState* ShellState::appState() const { return appState_.data(); }
 
 Navigator* ShellState::navigator() const { return navigator_.data(); }
 
+QObject* ShellState::storeObject() const
+{
+    return store_;
+}
+
 void ShellState::setAppState(AppState* state)
 {
     if (appState_ == state)
@@ -310,6 +315,22 @@ QStringList ShellState::pinnedList() const
     QStringList out(pinned_.begin(), pinned_.end());
     out.sort();
     return out;
+}
+
+void ShellState::setRefreshInterval(RefreshInterval interval)
+{
+    if (refreshInterval_ == interval)
+        return;
+    refreshInterval_ = interval;
+    emit changed();
+}
+
+void ShellState::setContentRegion(const QString& region)
+{
+    if (contentRegion_ == region)
+        return;
+    contentRegion_ = region;
+    emit changed();
 }
 
 void ShellState::setContentEntered(bool on)

@@ -22,6 +22,7 @@
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -71,6 +73,8 @@ class ShellState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(nuvaro::AppState* appState READ appState WRITE setAppState NOTIFY appStateChanged)
+    // The library store, for the pages that the page area builds over it.
+    Q_PROPERTY(QObject* store READ storeObject NOTIFY appStateChanged)
     Q_PROPERTY(int currentPage READ currentPage NOTIFY changed)
     Q_PROPERTY(QList<int> menuPages READ menuPages CONSTANT)
     Q_PROPERTY(bool menuFocused READ menuFocused NOTIFY changed)
@@ -135,6 +139,7 @@ public:
     AppState* appState() const;
     void setAppState(AppState* state);
     LibraryStore* store() const { return store_; }
+    QObject* storeObject() const;
 
     // Runs the start sequence (once).
     Q_INVOKABLE void start();
@@ -199,6 +204,9 @@ public:
     // Opening content: play, authorizeAdult, protect, openRemote.
     OpeningContent* opening() const { return opening_; }
     RefreshInterval refreshInterval() const { return refreshInterval_; }
+    // The shell's copies of the settings it shows (the settings save them, then set them here).
+    void setRefreshInterval(RefreshInterval interval);
+    void setContentRegion(const QString& region);
 
     bool wide() const { return windowWidth_ >= kWideWidth; }
     qreal windowWidth() const { return windowWidth_; }
@@ -281,6 +289,16 @@ public:
     // library view reloads.
     QCoro::Task<> add();
     Q_INVOKABLE void requestAdd() { add(); }
+
+    // Back inside the shell, in order: out of a text field; the live page's own handler; back
+    // to the menu on a wide window; to favourites. False when nothing took it (on favourites
+    // with the menu focused).
+    Q_INVOKABLE bool backChain();
+    // The live page's Back handler (a function returning true when it handled the Back), or
+    // null to remove it.
+    Q_INVOKABLE void registerBackHandler(const QJSValue& handler);
+    void registerBackHandler(std::function<bool()> handler);
+    bool hasBackHandler() const { return bool(liveBack_); }
 
     // The parental control notified.
     void parentalChanged();
@@ -367,6 +385,7 @@ private:
     QMetaObject::Connection lifecycle_;
     QString lastMessage_;
     OpeningContent* opening_ = nullptr;
+    std::function<bool()> liveBack_;
 
     qreal windowWidth_ = 1280;
     // What the entries shown were read for (the page, group and search of the last applied reload).

@@ -44,6 +44,16 @@ void FocusTraversalGroup::collectFocusables(const QQuickItem* root, QList<QQuick
     }
 }
 
+void FocusTraversalGroup::polishBelow(QQuickItem* root)
+{
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->isVisible())
+            polishBelow(child);
+    }
+    root->ensurePolished();
+}
+
 QList<QQuickItem*> FocusTraversalGroup::focusables() const
 {
     QList<QQuickItem*> out;
@@ -186,6 +196,7 @@ bool FocusTraversalGroup::moveFocus(Direction direction)
     QQuickItem* current = window()->activeFocusItem();
     if (!current || !isAncestorOf(current))
         return false;
+    polishBelow(this);
     QQuickItem* target = nullptr;
     if (policy_.isCallable()) {
         QJSEngine* engine = qjsEngine(this);

@@ -52,6 +52,9 @@ public:
     static FocusTraversalGroup* groupOf(QQuickItem* item);
     // Scrolls every Flickable above the item so that the item is shown.
     static void ensureVisible(QQuickItem* item);
+    // Runs the layout work still pending below root (positioners, layouts), innermost first, so
+    // that a key that arrives right after a change already sees the new places.
+    static void polishBelow(QQuickItem* root);
 
 signals:
     void policyChanged();

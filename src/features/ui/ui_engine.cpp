@@ -1,6 +1,7 @@
 #include "features/ui/ui_engine.h"
 
 #include "appearance/theme.h"
+#include "features/ui/network_pictures.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -22,6 +23,7 @@ void prepareQmlEngine(QQmlEngine* engine)
         qWarning("the Material icon font is not installed; icons show as their names");
     if (engine && !engine->importPathList().contains(QStringLiteral("qrc:/")))
         engine->addImportPath(QStringLiteral("qrc:/"));
+    NetworkPictures::install(engine);
 }
 
 }  // namespace nuvaro

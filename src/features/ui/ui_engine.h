@@ -1,6 +1,6 @@
 #pragma once
 // Prepares a QML engine for the application's module: the module's resource folder on the import
-// path and the icon font available.
+// path, the icon font available and the network pictures' access (network_pictures.h).
 
 class QQmlEngine;
 
