@@ -232,26 +232,42 @@ void TestSeriesPage::byMouse()
     QVERIFY(s.start(clip_));
     QSignalSpy pushed(s.state, &SeriesPageState::playerPushed);
     QVERIFY(waitUntil([&] { return s.scene.focused() == "series.play"; }));
+    // Clicks the centre of a named item once it is shown and has stopped moving (the pages
+    // slide, the lists make their delegates after a frame).
+    auto click = [&](const char* name) {
+        QPointF last(-1, -1);
+        const bool still = waitUntil([&] {
+            QQuickItem* item = s.scene.item(name);
+            if (!item || !item->isVisible())
+                return false;
+            const QPointF at = item->mapToScene(QPointF(0, 0));
+            const bool same = at == last;
+            last = at;
+            return same;
+        });
+        if (still)
+            s.scene.click(s.scene.centreOf(s.scene.item(name)));
+        return still;
+    };
     // The hint under the pills opens the episodes page.
-    s.scene.click(s.scene.centreOf(s.scene.item("series.allEpisodes")));
+    QVERIFY(click("series.allEpisodes"));
     QVERIFY(s.state->episodesOpen());
     QVERIFY(waitUntil([&] { return s.scene.focused() == "series.season.0"; }));
     // A click on another season's pill shows that season and goes to its first card.
-    s.scene.click(s.scene.centreOf(s.scene.item("series.season.2")));
+    QVERIFY(click("series.season.2"));
     QCOMPARE(s.state->seasonIndex(), 2);
     QCOMPARE(s.state->episodeModel()->rowCount(), 5);
     QVERIFY(waitUntil([&] { return s.scene.focused() == "series.card.0"; }));
     // The chevron in the corner closes the episodes page.
-    s.scene.click(s.scene.centreOf(s.scene.item("series-hide-episodes")));
+    QVERIFY(click("series-hide-episodes"));
     QVERIFY(!s.state->episodesOpen());
     QVERIFY(waitUntil([&] { return s.scene.focused() == "series.play"; }));
     // Back to season 2 by mouse, and a click on its second card plays that episode and focuses
     // the card.
-    s.scene.click(s.scene.centreOf(s.scene.item("series.allEpisodes")));
-    QVERIFY(waitUntil([&] { return s.scene.item("series.season.1") && s.scene.item("series.season.1")->isVisible(); }));
-    s.scene.click(s.scene.centreOf(s.scene.item("series.season.1")));
+    QVERIFY(click("series.allEpisodes"));
+    QVERIFY(click("series.season.1"));
     QVERIFY(waitUntil([&] { return s.scene.focused() == "series.card.0"; }));
-    s.scene.click(s.scene.centreOf(s.scene.item("series.card.1")));
+    QVERIFY(click("series.card.1"));
     QCOMPARE(pushed.size(), 1);
     auto* route = qobject_cast<Route*>(pushed.first().first().value<QObject*>());
     PlayerLaunch* launch = route->findChild<PlayerLaunch*>();
