@@ -94,9 +94,24 @@ private slots:
                 == QLatin1String("1");
         }, 15000), qPrintable(program.output()));
 
-        // The Series page (fourth in the menu), its row of the series, and Return: the series page.
-        QVERIFY(goToLiveRows(program, 3));
+        // The Series page (fourth in the menu): Right into its category column, Right again into
+        // the content (the column folds away, the series has the focus), and Return: the series
+        // page.
+        program.key({QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("Left")});
+        program.waitForStill();
+        program.key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down")});
+        program.waitForStill();
+        program.key(QStringLiteral("Right"));
+        const QRect column(kMenuWidth + 1, kHeaderHeight + 1, kCategoryColumnWidth, 300);
+        QVERIFY2(pollUntil([&] { return brightPixels(program.grab(), column) > 2000; }, 10000),
+                 qPrintable(program.output()));
+        const QImage inColumn = program.waitForStill();
+        program.key(QStringLiteral("Right"));
+        QVERIFY(program.waitForChange(inColumn, 0.05));
+        const QImage entries = program.waitForStill(500);
+        program.keepGrab(QStringLiteral("e2e-series-entries"));
         program.key(QStringLiteral("Return"));
+        QVERIFY(program.waitForChange(entries, 0.2));
         QVERIFY2(pollUntil([&] { return server_.requestCount("/player_api.php") >= 7; }, 10000),
                  qPrintable(program.output()));
         const QImage hero = program.waitForStill(500);
@@ -164,7 +179,7 @@ private slots:
         program.key(QStringLiteral("Escape"));
         QVERIFY(program.waitForChange(playingAgain, 0.3));
         const QImage backAgain = program.waitForStill(600);
-        // The back arrow of the hero leaves the series page for the Series page's rows.
+        // The back arrow of the hero leaves the series page for the Series page.
         program.click(QPoint(back.width() - 48, 48));
         QVERIFY(program.waitForChange(backAgain, 0.05));
         const QImage heroLast = program.waitForStill(500);
