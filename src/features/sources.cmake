@@ -46,8 +46,10 @@ qt_add_qml_module(app
   OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/qml/Nuvaro"
   QML_FILES ${NUVARO_QML_FILES})
 
-# The product's brand mark, in the resources under ":/assets/brand/<name>".
-file(GLOB NUVARO_BRAND_PICTURES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/brand/*.png")
+# The product's brand pictures (its mark, the missing-cover picture), in the resources under
+# ":/assets/brand/<name>".
+file(GLOB NUVARO_BRAND_PICTURES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/brand/*.png"
+  "${CMAKE_SOURCE_DIR}/assets/brand/*.jpg")
 qt_add_resources(app "brand" PREFIX "/" BASE "${CMAKE_SOURCE_DIR}" FILES ${NUVARO_BRAND_PICTURES})
 
 # The program that paints the brand mark (run by hand; its output is committed):
@@ -55,6 +57,15 @@ qt_add_resources(app "brand" PREFIX "/" BASE "${CMAKE_SOURCE_DIR}" FILES ${NUVAR
 add_executable(nuvaro-brand-mark EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tools/brand/make_brand_mark.cpp")
 target_link_libraries(nuvaro-brand-mark PRIVATE Qt6::Gui)
 set_target_properties(nuvaro-brand-mark PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${NUVARO_BIN_DIR}")
+
+# The program that paints the missing-cover picture (run by hand; its output is committed):
+#   cmake --build build/debug --target nuvaro-cover-missing && build/debug/bin/nuvaro-cover-missing assets/brand
+add_executable(nuvaro-cover-missing EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tools/brand/make_cover_missing.cpp")
+target_link_libraries(nuvaro-cover-missing PRIVATE Qt6::Gui)
+set_target_properties(nuvaro-cover-missing PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${NUVARO_BIN_DIR}")
+
+# The films and series pages: their shaders.
+include("${CMAKE_CURRENT_LIST_DIR}/films/films.cmake")
 
 # The settings' build settings (addresses of the web site and the community).
 include("${CMAKE_CURRENT_LIST_DIR}/settings/settings.cmake")

@@ -225,7 +225,10 @@ void TestUiShellRtl::arabicArrowsMoveTheWayTheyPoint()
     QCOMPARE(app.focused(), QString("shell.menu.1"));
     app.key(Qt::Key_Left);  // the current page's entry: into the page again
     QVERIFY(waitUntil([&] { return app.focused().startsWith("shell.category."); }));
+    // Left points into the content; a group row's pin button comes first on the way.
     app.key(Qt::Key_Left);
+    if (app.focused() == "category-pin")
+        app.key(Qt::Key_Left);
     QVERIFY2(waitUntil([&] { return app.focused().startsWith("live.cell."); }), qPrintable(app.focused()));
     // The menu and the categories fold away; the live page takes the whole width.
     QVERIFY(waitUntil([&] { return s->menuHidden(); }));
@@ -280,7 +283,11 @@ void TestUiShellRtl::arabicPagesAndOverlays()
     QVERIFY(title.right() <= menu.left());
     QVERIFY(!app.rect("shell.headerActions").intersects(app.rect("shell.brand")));
     if (page != ShellState::Settings) {
-        const QRectF row = app.rect("shell.row.0");
+        // The films and series pages open on their shelves, the others on their rows.
+        const bool shelves = page == ShellState::Movies || page == ShellState::Series;
+        if (shelves)
+            QVERIFY(waitUntil([&] { return app.item("films.shelves.list") && app.item("films.shelves.list")->isVisible(); }));
+        const QRectF row = app.rect(shelves ? "films.shelves.list" : "shell.row.0");
         QVERIFY2(row.width() > 400, qPrintable(name));
         QVERIFY(row.right() <= menu.left());
     }

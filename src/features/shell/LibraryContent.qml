@@ -63,7 +63,7 @@ Item {
         anchors.fill: parent
         visible: content.view === "page"
 
-        ShellCategoryColumn {
+        CategoryBrowser {
             id: categories
             readonly property bool shownColumn: content.categoryPage && content.st.wide && !content.st.contentEntered
             visible: shownColumn
@@ -97,46 +97,91 @@ Item {
             textFormat: Text.PlainText
         }
 
-        FocusScope {
-            id: body
-            objectName: "shell.content"
+        // On a wide window the first click into the content of a category page whose menu is
+        // still open folds the menu (and the category column) instead of acting on what was
+        // clicked; the category column itself takes clicks as usual.
+        LibraryTapGate {
             anchors.left: categories.right
             anchors.leftMargin: categories.shownColumn ? 1 : 0
             anchors.right: parent.right
             anchors.top: narrowTitle.bottom
             anchors.bottom: parent.bottom
-            onActiveFocusChanged: if (activeFocus) content.st.focusEnteredContent()
+            active: st.wide && categoryPage && !st.contentEntered
+            onActivated: st.contentEntered = true
 
-            // The live page on a wide window: the preview, the information panel and the mini
-            // guide. It stays while the page reloads, so that its focus and state survive.
-            readonly property bool livePage: content.st.currentPage === ShellState.Live && content.st.wide
-            readonly property bool liveReady: livePage && !content.st.loading
-            property bool liveKept: false
-            onLivePageChanged: if (!livePage) liveKept = false
-            onLiveReadyChanged: if (liveReady) liveKept = true
-            Loader {
-                id: liveLoader
+            FocusScope {
+                id: body
+                objectName: "shell.content"
                 anchors.fill: parent
-                active: body.livePage && body.liveKept
-                visible: active
-                focus: active
-                sourceComponent: LiveTvPage { shellState: content.st }
-            }
+                onActiveFocusChanged: if (activeFocus) content.st.focusEnteredContent()
 
-            ProgressRing {
-                anchors.centerIn: parent
-                visible: content.st.loading && !liveLoader.active
-            }
-            EmptyState {
-                anchors.centerIn: parent
-                visible: !content.st.loading && content.st.entries.count === 0
-                shellState: content.st
-            }
-            EntryRows {
-                anchors.fill: parent
-                visible: !content.st.loading && content.st.entries.count > 0 && !body.livePage
-                model: body.livePage ? null : content.st.entries
-                shellState: content.st
+                // The live page on a wide window: the preview, the information panel and the mini
+                // guide. It stays while the page reloads, so that its focus and state survive.
+                readonly property bool livePage: content.st.currentPage === ShellState.Live && content.st.wide
+                readonly property bool liveReady: livePage && !content.st.loading
+                property bool liveKept: false
+                onLivePageChanged: if (!livePage) liveKept = false
+                onLiveReadyChanged: if (liveReady) liveKept = true
+                Loader {
+                    id: liveLoader
+                    anchors.fill: parent
+                    active: body.livePage && body.liveKept
+                    visible: active
+                    focus: active
+                    sourceComponent: LiveTvPage { shellState: content.st }
+                }
+
+                ProgressRing {
+                    anchors.centerIn: parent
+                    visible: content.st.loading && !liveLoader.active
+                }
+                EmptyState {
+                    anchors.centerIn: parent
+                    visible: !content.st.loading && content.st.entries.count === 0
+                    shellState: content.st
+                }
+                // The films and series pages: the shelves as their start view, else the catalogue
+                // of the chosen group or of the search; every other page: the plain rows. Chosen on
+                // each change of the state rather than bound to it: switching views builds and drops
+                // pages, which report back to the state while the choice is being made.
+                property bool filmsPage: false
+                property bool shelvesView: false
+                function chooseView() {
+                    var st = content.st
+                    var films = st.currentPage === ShellState.Movies || st.currentPage === ShellState.Series
+                    var shelves = films && !st.hasSelectedGroup && st.searchText.length === 0 && st.wide
+                    if (films !== filmsPage)
+                        filmsPage = films
+                    if (shelves !== shelvesView)
+                        shelvesView = shelves
+                }
+                Connections {
+                    target: content.st
+                    function onChanged() { body.chooseView() }
+                }
+                Component.onCompleted: chooseView()
+                readonly property bool filled: !content.st.loading && content.st.entries.count > 0
+                Loader {
+                    anchors.fill: parent
+                    active: !body.filmsPage && !body.livePage
+                    visible: body.filled
+                    sourceComponent: EntryRows { shellState: content.st }
+                }
+                Loader {
+                    objectName: "shell.shelves"
+                    anchors.fill: parent
+                    active: body.filmsPage && body.shelvesView && body.filled
+                    sourceComponent: GenreShelves {
+                        shellState: content.st
+                        kind: content.st.currentPage === ShellState.Series ? "series" : "vod"
+                    }
+                }
+                Loader {
+                    objectName: "shell.catalogue"
+                    anchors.fill: parent
+                    active: body.filmsPage && !body.shelvesView && body.filled
+                    sourceComponent: MediaCatalog { shellState: content.st }
+                }
             }
         }
     }

@@ -141,19 +141,14 @@ FocusScope {
                 anchors.bottom: parent.bottom
                 Component.onCompleted: st.pageRegion = pageRegion
 
-                // On a wide window the first click into a category page whose menu is still open
-                // folds the menu instead of acting on what was clicked.
-                LibraryTapGate {
+                // The library pages; on the category pages the first click into the content
+                // while the menu is open only folds the menu (the gate is in the page content).
+                LibraryContent {
                     anchors.fill: parent
                     visible: st.currentPage !== ShellState.Settings && st.currentPage !== ShellState.Guide
-                    active: st.wide && shell.categoryPage && !st.contentEntered
-                    onActivated: st.contentEntered = true
-                    LibraryContent {
-                        anchors.fill: parent
-                        shellState: st
-                        onResetRequested: shell.askResetLibrary()
-                        onAddRequested: shell.addPlaylist()
-                    }
+                    shellState: st
+                    onResetRequested: shell.askResetLibrary()
+                    onAddRequested: shell.addPlaylist()
                 }
                 // The settings page exists while it is the current page.
                 Loader {

@@ -97,6 +97,12 @@ public:
                        std::shared_ptr<SharedPlayback> shared = nullptr);
     // A row of the shell's library view.
     Q_INVOKABLE void playRow(int index);
+    // The detail page of a film or series entry (the PIN first for an adult one); completes
+    // once the page has closed and the library view reloaded. A series folder opens nothing
+    // until the series page exists. Ignored while another detail page is being opened.
+    QCoro::Task<> openDetail(LibraryChannel entry);
+    Q_INVOKABLE void openDetailRow(int index);
+    bool openingDetail() const { return openingDetail_; }
     // Whether the parental lock is open afterwards (asking for the PIN when it is not).
     QCoro::Task<bool> authorizeAdult(QString group);
     // The item to show for the entry's content: the content itself, or, for an adult entry, a
@@ -123,6 +129,8 @@ public:
 signals:
     // A player route was pushed (for tests).
     void playerOpened(PlayerLaunch* launch);
+    // A detail page was pushed (for tests).
+    void detailOpened(QObject* detail);
 
 private:
     bool shown() const;
@@ -143,6 +151,7 @@ private:
     RemotePlaybackNavigation* remote_ = nullptr;
     std::chrono::milliseconds remoteTimeLimit_;
     std::function<void(PlayerPageController::Setup&)> setupHook_;
+    bool openingDetail_ = false;
     // Series folder id → its group, for the episodes of that series.
     QHash<QString, QString> folderGroups_;
 };

@@ -1,5 +1,8 @@
 #include "features/shell/shell_state.h"
 
+#include "features/films/category_focus_memory.h"
+#include "features/films/top_lists.h"
+
 #include "appearance/player_preferences.h"
 #include "base/errors.h"
 #include "data/category_policy.h"
@@ -37,6 +40,7 @@ QVariant ShellEntryModel::data(const QModelIndex& index, int role) const
     case LogoRole: return e.logo.value_or(QString());
     case FavoriteRole: return e.favorite;
     case KindRole: return e.kind;
+    case PosterRole: return e.metadata.poster().value_or(QString());
     default: return {};
     }
 }
@@ -44,7 +48,8 @@ QVariant ShellEntryModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> ShellEntryModel::roleNames() const
 {
     return {{IdRole, "entryId"}, {NameRole, "name"},         {GroupRole, "group"},
-            {LogoRole, "logo"},  {FavoriteRole, "favorite"}, {KindRole, "kind"}};
+            {LogoRole, "logo"},  {FavoriteRole, "favorite"}, {KindRole, "kind"},
+            {PosterRole, "poster"}};
 }
 
 namespace {
@@ -223,7 +228,8 @@ QCoro::Task<> ShellState::startSteps()
     LibraryStore* store = store_;
     // 1. Hardware keys are noted by the window's input watch (watchInput, installed by the
     //    shell's QML once it sits in a window).
-    // 2. Seam: the Trakt top lists start here once their service exists.
+    // 2. The Trakt top lists (the service is made when the build has its configuration).
+    startTopLists();
     // 3. The parental control, listened to, its loading started.
     parental_ = new ParentalControl(store, nullptr, this);
     connect(parental_, &ParentalControl::changed, this, &ShellState::parentalChanged);
@@ -593,10 +599,21 @@ void ShellState::focusMenuEntryOfPage()
         entry->forceActiveFocus(Qt::OtherFocusReason);
 }
 
+CategoryFocusMemory* ShellState::categoryMemory(int page)
+{
+    if (page < 0 || page >= kPageCount)
+        return nullptr;
+    if (!categoryMemories_[page])
+        categoryMemories_[page] = new CategoryFocusMemory(this);
+    return categoryMemories_[page];
+}
+
 void ShellState::restoreCategoryFocus()
 {
-    // The category column remembers nothing yet: its first row stands in.
-    if (attached(categoryEntry_))
+    // The row last focused on this page, else the first row.
+    if (CategoryFocusMemory* memory = categoryMemories_[page_]; memory && attached(memory->remembered()))
+        memory->restore(categoryEntry_);
+    else if (attached(categoryEntry_))
         categoryEntry_->forceActiveFocus(Qt::OtherFocusReason);
     else if (attached(contentEntry_))
         contentEntry_->forceActiveFocus(Qt::OtherFocusReason);

@@ -38,6 +38,7 @@
 
 namespace nuvaro {
 
+class CategoryFocusMemory;
 class LibraryStore;
 class LivePreviewHolder;
 class OpeningContent;
@@ -49,7 +50,7 @@ class ShellEntryModel : public QAbstractListModel {
     QML_UNCREATABLE("held by the shell state")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, GroupRole, LogoRole, FavoriteRole, KindRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, GroupRole, LogoRole, FavoriteRole, KindRole, PosterRole };
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }
@@ -118,6 +119,7 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY messageShown)
     Q_PROPERTY(nuvaro::OpeningContent* opening READ opening CONSTANT)
     Q_MOC_INCLUDE("features/shell/opening_content.h")
+    Q_MOC_INCLUDE("features/films/category_focus_memory.h")
 public:
     // The pages in index order.
     enum Page { Home = 0, Live = 1, Movies = 2, Series = 3, Favorites = 4, Guide = 5, Settings = 6 };
@@ -230,6 +232,8 @@ public:
     QQuickItem* menuColumn() const { return menuColumn_; }
     void setMenuColumn(QQuickItem* item);
     Q_INVOKABLE void setMenuEntry(int page, QQuickItem* item);
+    // The category row last focused on a page, kept for the shell's lifetime.
+    Q_INVOKABLE nuvaro::CategoryFocusMemory* categoryMemory(int page);
     Q_INVOKABLE QQuickItem* menuEntry(int page) const;
     // Visible in a window: a node that may take the focus.
     static bool attached(const QQuickItem* item);
@@ -401,6 +405,7 @@ private:
     QPointer<QQuickItem> contentEntry_, categoryEntry_, categoryColumn_, searchNavigation_, settingsEntry_,
         pageRegion_, menuColumn_;
     QPointer<QQuickItem> menuEntries_[kPageCount];
+    CategoryFocusMemory* categoryMemories_[kPageCount] = {};
 };
 
 // Counts a running operation of the state for as long as it lives.
