@@ -1,7 +1,8 @@
 // A series in the real program: an Xtream account on loopback is added through the dialog, the
-// Series page opens the series, Down goes to the episodes, an episode plays from a loopback clip
-// and Escape comes back to the same card; then the same walk by mouse: the corner chevron, the
-// all-episodes hint, the second season's pill, its card, and the hero's back arrow.
+// Series page opens the series from its shelf, Down goes to the episodes, an episode plays from a
+// loopback clip and Escape comes back to the same card; then the same walk by mouse: the corner
+// chevron, the all-episodes hint, the second season's pill, its card, the hero's back arrow, and
+// the series' poster on the shelves again.
 
 #include "e2e_driver.h"
 
@@ -95,8 +96,8 @@ private slots:
         }, 15000), qPrintable(program.output()));
 
         // The Series page (fourth in the menu): Right into its category column, Right again into
-        // the content (the column folds away, the series has the focus), and Return: the series
-        // page.
+        // the shelves (the column folds away, the series' poster has the focus), and Return: the
+        // series page.
         program.key({QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("Left")});
         program.waitForStill();
         program.key({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down")});
@@ -105,13 +106,12 @@ private slots:
         const QRect column(kMenuWidth + 1, kHeaderHeight + 1, kCategoryColumnWidth, 300);
         QVERIFY2(pollUntil([&] { return brightPixels(program.grab(), column) > 2000; }, 10000),
                  qPrintable(program.output()));
-        const QImage inColumn = program.waitForStill();
         program.key(QStringLiteral("Right"));
-        QVERIFY(program.waitForChange(inColumn, 0.05));
-        const QImage entries = program.waitForStill(500);
-        program.keepGrab(QStringLiteral("e2e-series-entries"));
+        QVERIFY(pollUntil([&] { return brightPixels(program.grab(), column) < 200; }, 10000));
+        const QImage shelves = program.waitForStill(500);
+        program.keepGrab(QStringLiteral("e2e-series-shelves"));
         program.key(QStringLiteral("Return"));
-        QVERIFY(program.waitForChange(entries, 0.2));
+        QVERIFY(program.waitForChange(shelves, 0.2));
         QVERIFY2(pollUntil([&] { return server_.requestCount("/player_api.php") >= 7; }, 10000),
                  qPrintable(program.output()));
         const QImage hero = program.waitForStill(500);
@@ -179,7 +179,7 @@ private slots:
         program.key(QStringLiteral("Escape"));
         QVERIFY(program.waitForChange(playingAgain, 0.3));
         const QImage backAgain = program.waitForStill(600);
-        // The back arrow of the hero leaves the series page for the Series page.
+        // The back arrow of the hero leaves the series page for the Series page's shelves.
         program.click(QPoint(back.width() - 48, 48));
         QVERIFY(program.waitForChange(backAgain, 0.05));
         const QImage heroLast = program.waitForStill(500);
@@ -188,6 +188,15 @@ private slots:
         const QImage shell = program.waitForStill(500);
         program.keepGrab(QStringLiteral("e2e-series-left"));
         QVERIFY(changedFraction(shell, heroLast) > 0.05);
+        // Watched now, the series leads the shelves (in its recently watched shelf); a click on
+        // its poster opens its page again, with the play pill on the left.
+        program.click(QPoint(101, 380));
+        QVERIFY(program.waitForChange(shell, 0.2));
+        const QImage reopened = program.waitForStill(500);
+        program.keepGrab(QStringLiteral("e2e-series-reopened"));
+        QVERIFY(brightRegion(reopened, QRect(0, 300, 640, 420)).width() > 200);
+        program.click(QPoint(72, 64));
+        QVERIFY(program.waitForChange(reopened, 0.2));
         QVERIFY(program.close().has_value());
     }
 };

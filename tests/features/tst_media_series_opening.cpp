@@ -14,6 +14,19 @@ using namespace nuvaro::test;
 
 namespace {
 
+QQuickItem* visibleChild(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            return child;
+        if (QQuickItem* found = visibleChild(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 Source account(const QUrl& server)
 {
     Source source;
@@ -33,6 +46,7 @@ private slots:
     void adultSeriesAsksForThePinAndGuardsItsEpisodes();
     void remoteOpenReportsOpened();
     void closingReadsPreferencesWithoutAReload();
+    void fromItsShelfStoresTheFavourite();
 
 private:
     HttpTestServer server_;
@@ -132,11 +146,62 @@ void TestSeriesOpening::closingReadsPreferencesWithoutAReload()
     QVERIFY(waitUntil([&] { return app.item("series.page") != nullptr; }));
     QCOMPARE(app.depth(), 2);
     runTask(f.store().setPreference("player.clock", "true"));
+    // Opened by playing it, the page's favourite toggle only changes what it shows.
+    auto* page = app.navigator()->top()->findChild<SeriesPageState*>();
+    QVERIFY(page);
+    QVERIFY(page->favorite());
+    page->toggleFavorite();
+    QVERIFY(!page->favorite());
     const int before = s->reloadGeneration();
     app.navigator()->top()->close();
     QVERIFY(waitUntil([&] { return done->done; }, 10000));
     QCOMPARE(s->playerPreferences().clock, true);
     QCOMPARE(s->reloadGeneration(), before);
+    QCOMPARE(f.scalar("SELECT favorite FROM channels WHERE id='ser'"), 1);
+}
+
+void TestSeriesOpening::fromItsShelfStoresTheFavourite()
+{
+    LibraryFixture f;
+    LibraryChannel folder = mediaEntry("ser", "Crime", "series", "nuvaro://series/1", "src", false);
+    folder.ref = QStringLiteral("1");
+    f.insert(account(server_.url("/")), {folder});
+    ShellApp app(f.keychain());
+    QVERIFY(app.settled());
+    ShellState* s = app.state();
+    s->navigate(ShellState::Series);
+    QVERIFY(app.settled());
+    QQuickItem* poster = nullptr;
+    QVERIFY(waitUntil([&] { return (poster = visibleChild(app.item("shelf:Crime"), "poster:0")) != nullptr; }, 10000));
+    poster->forceActiveFocus();
+    QTest::keyClick(&app.view, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return app.item("series.page") != nullptr; }, 10000));
+    QCOMPARE(app.depth(), 2);
+    auto* page = app.navigator()->top()->findChild<SeriesPageState*>();
+    QVERIFY(page);
+    QVERIFY(waitUntil([&] { return page->loaded() && app.focused() == "series.play"; }));
+    QCOMPARE(app.item("series.play")->property("text").toString(), QStringLiteral("Watch now S01E01"));
+
+    // The favourite pill stores the flag at once; the library view reloads only when the page
+    // closes.
+    const int before = s->reloadGeneration();
+    QTest::keyClick(&app.view, Qt::Key_Down);
+    QCOMPARE(app.focused(), QStringLiteral("series.favorite"));
+    QTest::keyClick(&app.view, Qt::Key_Return);
+    QVERIFY(page->favorite());
+    QVERIFY(waitUntil([&] { return f.scalar("SELECT favorite FROM channels WHERE id='ser'") == 1; }));
+    QCOMPARE(s->reloadGeneration(), before);
+    // Down: the episodes; Back closes them, a second Back the page.
+    QTest::keyClick(&app.view, Qt::Key_Down);
+    QVERIFY(waitUntil([&] { return app.focused() == "series.season.0"; }));
+    QTest::keyClick(&app.view, Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return app.focused() == "series.play"; }));
+    QCOMPARE(app.depth(), 2);
+    QTest::keyClick(&app.view, Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return app.depth() == 1; }));
+    QVERIFY(waitUntil([&] { return s->reloadGeneration() > before; }));
+    QVERIFY(app.settled());
+    QVERIFY(s->entries().size() == 1 && s->entries().first().favorite);
 }
 
 QTEST_MAIN(TestSeriesOpening)

@@ -98,8 +98,8 @@ public:
     // A row of the shell's library view.
     Q_INVOKABLE void playRow(int index);
     // The detail page of a film or series entry (the PIN first for an adult one); completes
-    // once the page has closed and the library view reloaded. A series folder opens nothing
-    // until the series page exists. Ignored while another detail page is being opened.
+    // once the page has closed and the library view reloaded. A series folder opens its series
+    // page, whose favourite toggle is stored. Ignored while another detail page is being opened.
     QCoro::Task<> openDetail(LibraryChannel entry);
     Q_INVOKABLE void openDetailRow(int index);
     bool openingDetail() const { return openingDetail_; }
