@@ -43,6 +43,7 @@ class TestSeriesOpening : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void adultSeriesAsksForThePinAndGuardsItsEpisodes_data();
     void adultSeriesAsksForThePinAndGuardsItsEpisodes();
     void remoteOpenReportsOpened();
     void closingReadsPreferencesWithoutAReload();
@@ -66,8 +67,16 @@ void TestSeriesOpening::initTestCase()
                   HttpTestResponse::text(R"({"info":{"plot":"Night"},"episodes":{"1":[{"id":"11","container_extension":"ts"}]}})"));
 }
 
+void TestSeriesOpening::adultSeriesAsksForThePinAndGuardsItsEpisodes_data()
+{
+    QTest::addColumn<bool>("fromDetails");
+    QTest::newRow("played") << false;
+    QTest::newRow("details") << true;
+}
+
 void TestSeriesOpening::adultSeriesAsksForThePinAndGuardsItsEpisodes()
 {
+    QFETCH(bool, fromDetails);
     LibraryFixture f;
     LibraryChannel folder = mediaEntry("ser", "XXX Adults", "series", "nuvaro://series/1");
     folder.ref = QStringLiteral("1");
@@ -79,7 +88,7 @@ void TestSeriesOpening::adultSeriesAsksForThePinAndGuardsItsEpisodes()
     app.parental()->lock();
 
     auto done = std::make_shared<Pending<void>>();
-    track(app.opening()->play(folder), done);
+    track(fromDetails ? app.opening()->openDetail(folder) : app.opening()->play(folder), done);
     QVERIFY(waitUntil([&] { return app.item("parental.dialog") != nullptr; }));
     QVERIFY(!app.item("series.page"));
     QVERIFY(waitUntil([&] { return app.item("parental-current-pin") != nullptr; }));
