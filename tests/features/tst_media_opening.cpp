@@ -1,6 +1,6 @@
 // Opening content from the library shell in the real application window: a row reaches the
 // player with the zap list of its page, adult entries (episodes of adult series among them)
-// open only after the PIN, a series folder never reaches the player, locking while an adult
+// open only after the PIN, a series folder opens its series page, locking while an adult
 // film plays disposes of the player behind the lock page, and the return from the player reads
 // the player preferences again before it reloads the library view. Real libmpv, loopback media.
 
@@ -30,7 +30,7 @@ private slots:
     void adultEntryOpensOnlyAfterThePin_data();
     void adultEntryOpensOnlyAfterThePin();
     void adultSeriesEpisodeAsksForThePin();
-    void seriesFolderNeverReachesThePlayer();
+    void seriesFolderOpensItsPage();
     void lockingClosesAnAdultPlayerBehindTheLockPage();
     void returnReadsPreferencesThenReloads();
     void growsOutOfTheTile();
@@ -197,7 +197,7 @@ void TestMediaOpening::adultSeriesEpisodeAsksForThePin()
     QVERIFY(waitUntil([&] { return app.topPlayer() && app.topPlayer()->isDisposed(); }));
 }
 
-void TestMediaOpening::seriesFolderNeverReachesThePlayer()
+void TestMediaOpening::seriesFolderOpensItsPage()
 {
     LibraryFixture f;
     LibraryChannel folder = mediaEntry("ser", "Crime", "series", clip());
@@ -206,13 +206,13 @@ void TestMediaOpening::seriesFolderNeverReachesThePlayer()
     ShellApp app(f.keychain());
     QVERIFY(app.settled());
     auto done = play(app, folder);
+    // The series page, not the player.
+    QVERIFY(waitUntil([&] { return app.item("series.page") != nullptr; }));
+    QCOMPARE(app.depth(), 2);
+    QVERIFY(!app.view.findChild<PlayerPageController*>());
+    app.navigator()->pop();
     QVERIFY(waitUntil([&] { return done->done; }));
     QCOMPARE(app.depth(), 1);
-    QVERIFY(!app.view.findChild<PlayerPageController*>());
-    // Nor by a remote command.
-    QCOMPARE(runTask(app.opening()->openRemote(folder, [] { return true; })), false);
-    QCOMPARE(app.depth(), 1);
-    QVERIFY(!app.view.findChild<PlayerPageController*>());
 }
 
 void TestMediaOpening::lockingClosesAnAdultPlayerBehindTheLockPage()

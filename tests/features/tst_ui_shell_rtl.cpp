@@ -166,7 +166,7 @@ void TestUiShellRtl::arabicMenuAtTheRightPageBesideIt()
 
     // The current page's bar is at the entry's start edge: the right.
     app.key(Qt::Key_Left);
-    QVERIFY(waitUntil([&] { return app.focused() == "shell.row.0"; }));
+    QVERIFY2(waitUntil([&] { return app.focused() == "shell.row.0"; }), qPrintable(app.focused()));
     QQuickItem* entry = app.item("shell.menu.4");
     QQuickItem* bar = FocusRegistry::find(entry, "shell.menu.bar");
     QVERIFY(bar && bar->isVisible());
@@ -189,7 +189,7 @@ void TestUiShellRtl::arabicArrowsMoveTheWayTheyPoint()
 
     // Favourites: Left goes into the page (which lies to the left), Right comes back to the menu.
     app.key(Qt::Key_Left);
-    QVERIFY(waitUntil([&] { return app.focused() == "shell.row.0"; }));
+    QVERIFY2(waitUntil([&] { return app.focused() == "shell.row.0"; }), qPrintable(app.focused()));
     app.key(Qt::Key_Right);
     QVERIFY(waitUntil([&] { return app.focused() == "shell.menu.4"; }));
     // Up and down keep walking the menu in its order.
@@ -498,7 +498,7 @@ void TestUiShellRtl::lightThemeMenuAndFocusAreReadable()
 
     // A focused row against the cards and the page around it.
     app.key(Qt::Key_Right);
-    QVERIFY(waitUntil([&] { return app.focused() == "shell.row.0"; }));
+    QVERIFY2(waitUntil([&] { return app.focused() == "shell.row.0"; }), qPrintable(app.focused()));
     QTest::qWait(100);
     shot = app.view.grabWindow();
     const QRectF row = app.rect("shell.row.0");

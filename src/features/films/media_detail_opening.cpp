@@ -1,6 +1,7 @@
 // The shell's way to a film's detail page: the PIN first for an adult entry, then the page over
 // the shell, its play actions (the page closes, then the player opens on the stored position or
-// from the start) and its favourite toggle (stored, then the library view reloads).
+// from the start) and its favourite toggle (stored, then the library view reloads). A series
+// folder's details are its series page, whose favourite toggle is stored without a reload.
 
 #include "data/library_store.h"
 #include "features/films/media_detail_state.h"
@@ -17,7 +18,7 @@ namespace {
 
 const char* const kDetail = "qrc:/Nuvaro/MediaDetail.qml";
 
-QCoro::Task<> storeFavorite(QPointer<ShellState> state, QString id, bool value)
+QCoro::Task<> storeFavorite(QPointer<ShellState> state, QString id, bool value, bool reload)
 {
     if (!state || !state->store())
         co_return;
@@ -27,7 +28,7 @@ QCoro::Task<> storeFavorite(QPointer<ShellState> state, QString id, bool value)
     } catch (...) {
         // The reload below shows the flag as it is stored.
     }
-    if (state && state->shown())
+    if (reload && state && state->shown())
         co_await state->reload();
 }
 
@@ -65,39 +66,51 @@ QCoro::Task<> OpeningContent::openDetail(LibraryChannel entry)
             co_return;
         }
     }
-    // The series page comes with its own screen; until then a folder opens nothing.
     Navigator* navigator = state ? state->navigator() : nullptr;
     QQuickItem* screen = context();
     QQmlEngine* engine = screen ? qmlEngine(screen) : nullptr;
-    if (entry.isSeriesFolder() || !navigator || !engine || !state->store()) {
+    if (!navigator || !engine || !state->store()) {
         release();
         co_return;
     }
-    auto* detail = new MediaDetailState(state->store(), entry);
-    auto* component = new QQmlComponent(engine, QUrl(QString::fromLatin1(kDetail)), QQmlComponent::PreferSynchronous);
-    QQuickItem* page = protect(entry, component, {{QStringLiteral("detail"), QVariant::fromValue<QObject*>(detail)}});
+    QQuickItem* page = nullptr;
+    MediaDetailState* detail = nullptr;
+    if (entry.isSeriesFolder()) {
+        // The series page; the flag it toggles is stored at once, and the reload after the page
+        // closes shows it in the library view.
+        page = buildSeriesPage(entry, [state, id = entry.id](bool value) { storeFavorite(state, id, value, false); });
+    } else {
+        detail = new MediaDetailState(state->store(), entry);
+        auto* component = new QQmlComponent(engine, QUrl(QString::fromLatin1(kDetail)), QQmlComponent::PreferSynchronous);
+        page = protect(entry, component, {{QStringLiteral("detail"), QVariant::fromValue<QObject*>(detail)}});
+        if (!page) {
+            delete component;
+            delete detail;
+        } else {
+            detail->setParent(page);
+        }
+    }
     if (!page) {
-        delete component;
-        delete detail;
         release();
         co_return;
     }
-    detail->setParent(page);
     QPointer<Route> route = navigator->push(QVariant::fromValue<QObject*>(page), {}, Route::Page);
     if (!route) {
         delete page;
         release();
         co_return;
     }
-    QObject::connect(detail, &MediaDetailState::playRequested, this, [self, route, entry](bool fromStart) {
-        if (!self || !route || route->isClosed())
-            return;
-        route->close();
-        self->play(fromStart ? entry.withPosition() : entry);
-    });
-    QObject::connect(detail, &MediaDetailState::favoriteToggled, this,
-                     [state, id = entry.id](bool value) { storeFavorite(state, id, value); });
-    emit detailOpened(detail);
+    if (detail) {
+        QObject::connect(detail, &MediaDetailState::playRequested, this, [self, route, entry](bool fromStart) {
+            if (!self || !route || route->isClosed())
+                return;
+            route->close();
+            self->play(fromStart ? entry.withPosition() : entry);
+        });
+        QObject::connect(detail, &MediaDetailState::favoriteToggled, this,
+                         [state, id = entry.id](bool value) { storeFavorite(state, id, value, true); });
+        emit detailOpened(detail);
+    }
     // The page is on the screen after its first frame; until then further presses are ignored.
     auto shownFrame = nextFrame(screen->window());
     co_await shownFrame;

@@ -25,8 +25,10 @@ ListView {
     onContentYChanged: nearEnd()
     onCountChanged: if (count > 0) nearEnd()
     onVisibleChanged: {
+        // The view's item table can still be in the middle of a reload's moves (its item "at 0"
+        // may already show another index); the delegates themselves keep the entry right then.
         var first = rows.itemAtIndex(0)
-        if (visible && first)
+        if (visible && first && first.index === 0)
             rows.shellState.contentEntry = first.row
     }
 
@@ -55,8 +57,11 @@ ListView {
             }
         }
         onTapped: rows.shellState.opening.playRow(index)
+        // Whichever delegate shows the first entry is the content entry: the one made for it,
+        // one reused for it, or one that a reload's insert or move brings to the top.
         Component.onCompleted: if (index === 0) rows.shellState.contentEntry = tile.row
         ListView.onReused: if (index === 0) rows.shellState.contentEntry = tile.row
+        onIndexChanged: if (index === 0) rows.shellState.contentEntry = tile.row
         row.onActiveFocusChanged: if (row.activeFocus) rows.positionViewAtIndex(index, ListView.Contain)
         Keys.onPressed: function(event) {
             // Back towards the menu and the categories: they lie at the start edge, the right

@@ -7,7 +7,9 @@
 #include "data/parental_control.h"
 #include "features/dialogs/parental_pin.h"
 #include "features/player/remote_playback_navigation.h"
+#include "features/series/series_page_state.h"
 #include "features/shell/shell_state.h"
+#include "features/ui/frame_callbacks.h"
 #include "features/ui/navigator.h"
 #include "playback/preview_handover.h"
 
@@ -22,6 +24,7 @@ const char* const kPlayerContent = "qrc:/Nuvaro/OpeningPlayer.qml";
 const char* const kGuard = "qrc:/Nuvaro/ParentalRouteGuard.qml";
 const char* const kGrowRoute = "qrc:/Nuvaro/GrowFromRectRoute.qml";
 const char* const kHost = "qrc:/Nuvaro/OpeningHost.qml";
+const char* const kSeriesPage = "qrc:/Nuvaro/SeriesPage.qml";
 
 QQuickItem* create(QQmlComponent& component, const QVariantMap& properties)
 {
@@ -290,13 +293,26 @@ QCoro::Task<> OpeningContent::play(LibraryChannel entry, std::optional<QRectF> f
     // A remote open still on its way gives up.
     if (remote_)
         remote_->cancel();
-    if (entry.isSeriesFolder()) {
-        // The series page comes with its own screen; until then a folder opens nothing.
-        co_return;
-    }
     Navigator* navigator = state->navigator();
     if (!navigator)
         co_return;
+    if (entry.isSeriesFolder()) {
+        QQuickItem* page = buildSeriesPage(entry, {});
+        if (!page)
+            co_return;
+        QPointer<Route> route = navigator->push(QVariant::fromValue<QObject*>(page), {}, Route::Page);
+        if (!route) {
+            delete page;
+            co_return;
+        }
+        auto closed = route->result();
+        co_await closed;
+        if (!self || !shown())
+            co_return;
+        // The library view is not reloaded: the page changed nothing of it.
+        co_await refreshPlayerPreferences();
+        co_return;
+    }
 
     QList<LibraryChannel> zap;
     for (const LibraryChannel& e : state->entries())
@@ -388,10 +404,65 @@ RemotePlaybackNavigation* OpeningContent::remoteNavigation()
     return remote_;
 }
 
+QQuickItem* OpeningContent::buildSeriesPage(const LibraryChannel& folder, std::function<void(bool)> onFavorite)
+{
+    QQuickItem* screen = context();
+    QQmlEngine* engine = screen ? qmlEngine(screen) : nullptr;
+    if (!engine || !state_)
+        return nullptr;
+    QPointer<OpeningContent> self(this);
+    SeriesPageState::Setup setup;
+    setup.store = state_->store();
+    setup.channel = folder;
+    setup.onFavorite = std::move(onFavorite);
+    setup.buildPlayer = [self](QQuickItem*, const LibraryChannel& current, PlayerPageController::Setup player) -> QQuickItem* {
+        if (!self || !self->shown())
+            return nullptr;
+        if (self->setupHook_)
+            self->setupHook_(player);
+        auto* launch = new PlayerLaunch(self->state_->store(), std::move(player));
+        QQuickItem* page = self->buildPlayer(current, launch);
+        if (!page) {
+            delete launch;
+            return nullptr;
+        }
+        emit self->playerOpened(launch);
+        return page;
+    };
+    auto* state = new SeriesPageState(std::move(setup));
+    auto* component = new QQmlComponent(engine, QUrl(QString::fromLatin1(kSeriesPage)), QQmlComponent::PreferSynchronous);
+    QQuickItem* item = protect(folder, component, {{QStringLiteral("state"), QVariant::fromValue<QObject*>(state)}});
+    if (!item) {
+        delete component;
+        delete state;
+        return nullptr;
+    }
+    // The page may be built again (the parental guard rebuilds it when the lock opens); its state
+    // lives as long as the route's content.
+    state->setParent(item);
+    return item;
+}
+
 QQuickItem* OpeningContent::buildRemotePage(const LibraryChannel& entry, std::function<void(bool)> opened)
 {
-    if (entry.isSeriesFolder() || !shown())
+    if (!shown())
         return nullptr;
+    if (entry.isSeriesFolder()) {
+        QQuickItem* page = buildSeriesPage(entry, {});
+        if (!page)
+            return nullptr;
+        QPointer<OpeningContent> self(this);
+        QQuickWindow* window = context() ? context()->window() : nullptr;
+        auto report = [self, opened]() {
+            if (opened)
+                opened(self && self->shown());
+        };
+        if (window)
+            afterNextFrame(window, report);
+        else
+            report();
+        return page;
+    }
     PlayerLaunch* launch = launchFor(entry, {entry}, nullptr, std::move(opened));
     QQuickItem* page = buildPlayer(entry, launch);
     if (!page) {
@@ -415,9 +486,6 @@ QCoro::Task<bool> OpeningContent::openRemote(LibraryChannel entry, std::function
         co_return false;
     // A remote command never asks for the PIN.
     if (adult && !parental->lockOpen())
-        co_return false;
-    // Nothing to show a series folder in yet.
-    if (entry.isSeriesFolder())
         co_return false;
     auto allowed = [self, parental, adult, stillCurrent]() {
         if (!self || (stillCurrent && !stillCurrent()))

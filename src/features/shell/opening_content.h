@@ -10,8 +10,8 @@
 // (and remembered once a folder was seen), so that an episode of an adult series is never
 // played without the PIN nor shown while the lock is closed.
 //
-// The series page is not part of this build yet: a series folder opens nothing here (it never
-// reaches the player), and a remote open of one answers false.
+// A series folder opens its series page (an ordinary page route, wrapped like any other page);
+// the players it opens are built here too, so that they are wrapped by the folder's group.
 //
 // Everything runs on the UI thread; every step after a wait checks that the shell is still shown.
 
@@ -98,8 +98,8 @@ public:
     // A row of the shell's library view.
     Q_INVOKABLE void playRow(int index);
     // The detail page of a film or series entry (the PIN first for an adult one); completes
-    // once the page has closed and the library view reloaded. A series folder opens nothing
-    // until the series page exists. Ignored while another detail page is being opened.
+    // once the page has closed and the library view reloaded. A series folder opens its series
+    // page, whose favourite toggle is stored. Ignored while another detail page is being opened.
     QCoro::Task<> openDetail(LibraryChannel entry);
     Q_INVOKABLE void openDetailRow(int index);
     bool openingDetail() const { return openingDetail_; }
@@ -143,6 +143,9 @@ private:
                             std::function<void(bool)> opened);
     QQuickItem* buildPlayer(const LibraryChannel& entry, PlayerLaunch* launch);
     QQuickItem* buildRemotePage(const LibraryChannel& entry, std::function<void(bool)> opened);
+    // The series page of a folder; onFavorite stores the flag the page toggles (none: the page
+    // only shows it).
+    QQuickItem* buildSeriesPage(const LibraryChannel& folder, std::function<void(bool)> onFavorite);
 
     QPointer<ShellState> state_;
     RemotePlaybackNavigation* remote_ = nullptr;
