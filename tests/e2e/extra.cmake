@@ -21,7 +21,7 @@ foreach(e2e_source IN LISTS NUVARO_E2E_PROGRAMS)
   set_tests_properties(${e2e_name} PROPERTIES
     LABELS e2e
     TIMEOUT 240
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NUVARO_TEST_LABEL=e2e;NUVARO_ANIMATIONS=0")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NUVARO_TEST_LABEL=e2e;NUVARO_ANIMATIONS=0;NUVARO_CLOUD_BASE_URL=off;NUVARO_MAKER_SITE_URL=off")
 endforeach()
 
 # The benchmark program (made after the tests) has a case that drives the real program with the

@@ -46,8 +46,8 @@ private slots:
 void TestCatalogue::englishTextsMatchByteForByte()
 {
     const QJsonObject fixture = readFixture(u"english_texts.json"_qs);
-    QCOMPARE(fixture.size(), 245);
-    QCOMPARE(l10n::textKeyCount, 245);
+    QCOMPARE(fixture.size(), 246);
+    QCOMPARE(l10n::textKeyCount, 246);
     const AppLocalizationsEn en;
 
     QSet<QString> catalogueKeys;

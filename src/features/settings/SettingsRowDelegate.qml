@@ -32,7 +32,7 @@ Item {
                        : cell.kind === SettingsRowModel.Gap ? gapBox
                        : cell.kind === SettingsRowModel.Palette ? palettePicker
                        : cell.kind === SettingsRowModel.Legal ? legalLinks
-                       : cell.kind === SettingsRowModel.CloudCard ? gapBox
+                       : cell.kind === SettingsRowModel.CloudCard ? cloudCard
                        : cell.sourceId.length > 0 ? playlistRow : plainRow
     }
 
@@ -119,5 +119,12 @@ Item {
     Component {
         id: legalLinks
         LegalLinks {}
+    }
+    Component {
+        id: cloudCard
+        CloudCard {
+            controller: cell.controller.shellState ? cell.controller.shellState.cloud : null
+            deviceName: cell.controller.shellState ? cell.controller.shellState.deviceLabel : "Nuvaro"
+        }
     }
 }

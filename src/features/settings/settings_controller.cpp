@@ -136,8 +136,7 @@ SettingsInputs SettingsController::inputs() const
     }
     if (ParentalControl* parental = shell_->parental())
         in.parental = {parental->loaded(), parental->hasPin(), parental->corrupt(), parental->unlocked()};
-    // The cloud link is not part of this shell yet: the account category shows its information.
-    in.cloudController = false;
+    in.cloudController = shell_->cloud() != nullptr;
     return in;
 }
 

@@ -76,22 +76,10 @@ FocusScope {
                     anchors.fill: parent
                     anchors.topMargin: 20
                     spacing: 4
-                    // Seam: the account's branding logo goes above this row, and its bottom line
-                    // below the entries, once the branding exists.
-                    Row {
-                        objectName: "shell.brand"
+                    ShellBrandRow {
                         anchors.left: parent.left
                         anchors.leftMargin: 20
-                        height: 56
-                        spacing: 10
-                        Icon { name: "live_tv"; size: 30; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            text: "Nuvaro"
-                            color: Theme.onSurface
-                            font.pixelSize: 22
-                            font.bold: true
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
+                        logo: st.brandLogo
                     }
                     Repeater {
                         model: st.menuPages
@@ -105,6 +93,23 @@ FocusScope {
                     }
                 }
                 Text {
+                    objectName: "shell.bottomLine"
+                    anchors.bottom: focusHint.top
+                    anchors.bottomMargin: 12
+                    x: 20
+                    width: 180
+                    visible: st.brandBottomLine.length > 0
+                    text: st.brandBottomLine
+                    textFormat: Text.PlainText
+                    color: Theme.onSurface
+                    opacity: 0.6
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                }
+                Text {
+                    id: focusHint
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 20
                     x: 20

@@ -102,7 +102,7 @@ Item {
             }
             OutlinedButton {
                 objectName: "refresh-playlists"
-                readonly property bool busy: header.shellState.refreshing
+                readonly property bool busy: header.shellState.refreshing || header.shellState.cloudBusy
                 enabled: !busy
                 icon.name: "refresh"
                 text: busy ? L10n.t.refreshing : L10n.t.refresh

@@ -44,7 +44,19 @@ Flickable {
             anchors.left: parent.left
             width: Math.min(580, parent.width)
         }
-        // Seam: while the cloud link is busy, a small progress ring and "Updating…" stand here.
+        Row {
+            objectName: "shell.welcome.progress"
+            visible: welcome.shellState.cloudBusy
+            anchors.left: parent.left
+            spacing: 10
+            ProgressRing { width: 20; height: 20; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: L10n.t.refreshing
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 14
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
         FilledButton {
             id: addButton
             objectName: "shell.welcome.add"
@@ -59,8 +71,11 @@ Flickable {
                     event.accepted = welcome.shellState.upToHeader(event.key)
             }
         }
-        // Seam: while a cloud link exists and is not linked, its invitation and the button that
-        // opens the pairing screen stand here.
+        WelcomeLink {
+            anchors.left: parent.left
+            width: Math.min(580, parent.width)
+            shellState: welcome.shellState
+        }
         FocusNote {
             objectName: "shell.welcome.note"
             anchors.left: parent.left

@@ -2,6 +2,7 @@
 // client's header type and the player's share a name.
 
 #include "base/errors.h"
+#include "cloud/cloud_controller.h"
 #include "data/library_store.h"
 #include "data/playlist_importer.h"
 #include "features/shell/shell_state.h"
@@ -13,18 +14,29 @@ namespace nuvaro {
 QCoro::Task<> ShellState::refreshPlaylists()
 {
     ShellTaskCount counted(this);
-    if (refreshing_ || !store_)
+    if (refreshing_ || !store_ || cloudBusy())
         co_return;
     QPointer<ShellState> self(this);
     LibraryStore* store = store_;
     refreshing_ = true;
     emit changed();
-    // Seam: with a cloud link, its sync runs first here (and counts as done).
     auto importer = std::make_shared<PlaylistImporter>(store);
     int failures = 0;
     bool done = false;
     bool failed = false;
     try {
+        // A linked account's playlists come with its sync (the "cloud-" sources are skipped below).
+        QPointer<CloudController> cloud = cloud_;
+        if (cloud && cloud->phase() == CloudController::Phase::Linked) {
+            co_await cloud->sync();
+            if (cloud) {
+                if (cloud->code())
+                    ++failures;
+                else if (const std::optional<SyncResult> last = cloud->lastResult())
+                    failures += last->failed;
+            }
+            done = true;
+        }
         const QList<Source> sources = co_await store->sources();
         for (const Source& source : sources) {
             if (!self || !shown_)

@@ -268,9 +268,8 @@ QCoro::Task<> ShellState::startSteps()
             --self->startReads_;
     };
     region(self, store);
-    // 9. Seam: the account's branding is loaded here once the cloud link exists.
-    // 10. Seam: the cloud link starts here (with reload and the remote opening as its callbacks).
-    // 11. Seam: the update reminder runs here once the update check exists.
+    // 9.-11. The account's branding, the cloud link and the update reminder (shell_cloud.cpp).
+    startCloudServices();
     // 12. The first reload.
     co_await reload();
 }
@@ -290,7 +289,7 @@ void ShellState::dispose()
         parental_->dispose();
     }
     disconnect(lifecycle_);
-    // Seam: the cloud controller is released here once it exists.
+    releaseCloud();
     searchTimer_.stop();
     // The focus nodes are items of the shell's QML and go with it.
 }
@@ -1144,7 +1143,7 @@ void ShellState::applicationStateChanged(Qt::ApplicationState state)
         lockPending_ = false;
         closeRoutesAboveShell();
     }
-    // Seam: with a cloud link, its foreground step (re-synchronising due playlists) runs here.
+    cloudForeground();
 }
 
 void ShellState::closeRoutesAboveShell()

@@ -38,6 +38,8 @@
 
 namespace nuvaro {
 
+class BrandingState;
+class CloudController;
 class CategoryFocusMemory;
 class LibraryStore;
 class LivePreviewHolder;
@@ -119,6 +121,14 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY messageShown)
     Q_PROPERTY(nuvaro::OpeningContent* opening READ opening CONSTANT)
     Q_MOC_INCLUDE("features/shell/opening_content.h")
+    // The cloud link (shell_cloud.cpp): the controller (none until it started, and for the whole
+    // run when it cannot), the name the device pairs under, the account's branding.
+    Q_PROPERTY(QObject* cloud READ cloudObject NOTIFY changed)
+    Q_PROPERTY(QString deviceLabel READ deviceLabel NOTIFY changed)
+    Q_PROPERTY(bool cloudBusy READ cloudBusy NOTIFY changed)
+    Q_PROPERTY(bool cloudUnlinked READ cloudUnlinked NOTIFY changed)
+    Q_PROPERTY(QString brandLogo READ brandLogo NOTIFY changed)
+    Q_PROPERTY(QString brandBottomLine READ brandBottomLine NOTIFY changed)
     Q_MOC_INCLUDE("features/films/category_focus_memory.h")
 public:
     // The pages in index order.
@@ -294,6 +304,21 @@ public:
     QCoro::Task<> add();
     Q_INVOKABLE void requestAdd() { add(); }
 
+    // The cloud link (shell_cloud.cpp).
+    CloudController* cloud() const;
+    QObject* cloudObject() const;
+    QString deviceLabel() const { return deviceLabel_; }
+    bool cloudBusy() const;
+    bool cloudUnlinked() const;
+    // The account's branding (the program's current one): its logo address and bottom line, or "".
+    QString brandLogo() const;
+    QString brandBottomLine() const;
+    QCoro::Task<> startCloud();
+    void accountChanged();
+    QCoro::Task<> showFirstPairing(QPointer<CloudController> controller);
+    QCoro::Task<> remindAboutUpdate();
+    // The welcome screen's invitation and the cloud card's Link button.
+    Q_INVOKABLE void openPairing();
     // Back inside the shell, in order: out of a text field; the live page's own handler; back
     // to the menu on a wide window; to favourites. False when nothing took it (on favourites
     // with the menu focused).
@@ -389,6 +414,11 @@ private:
     QMetaObject::Connection lifecycle_;
     QString lastMessage_;
     OpeningContent* opening_ = nullptr;
+    QPointer<CloudController> cloud_;
+    QString deviceLabel_ = QStringLiteral("Nuvaro");
+    void startCloudServices();
+    void releaseCloud();
+    void cloudForeground();
     std::function<bool()> liveBack_;
 
     qreal windowWidth_ = 1280;
