@@ -100,6 +100,9 @@ public:
     Phase phase() const { return Phase(flags_->phase.load()); }
     std::optional<PairingStart> pairing_;
     std::optional<QString> code_;
+    // Counts the asks for a pairing code; a cancel counts too, so that a code that arrives after
+    // the user gave up (or after a newer ask) is not shown.
+    quint64 pairingAsks_ = 0;
     bool busy_ = false;
     std::optional<SyncResult> lastResult_;
     std::optional<SyncProgress> progress_;
@@ -205,17 +208,20 @@ QCoro::Task<> CloudController::Core::beginPairing(QString deviceName)
     if (phase() != Phase::Unlinked || disposed())
         co_return;
     code_.reset();
+    const quint64 ask = ++pairingAsks_;
     PairingStart started;
     try {
         auto beginning = client_->beginPairing(deviceName, platform_);
         started = co_await std::move(beginning);
     } catch (const CloudException& e) {
+        if (disposed() || ask != pairingAsks_)
+            co_return;
         code_ = e.code();
         changed();
         co_return;
     }
-    // Another pairing, a restored link or the disposal came first: this one is not shown.
-    if (disposed() || phase() != Phase::Unlinked)
+    // Another pairing, a cancel, a restored link or the disposal came first: this one is not shown.
+    if (disposed() || phase() != Phase::Unlinked || ask != pairingAsks_)
         co_return;
     pairing_ = started;
     setPhase(Phase::Pairing);
@@ -305,6 +311,7 @@ void CloudController::Core::giveUp(const QString& code)
 
 void CloudController::Core::cancelPairing()
 {
+    ++pairingAsks_;  // a code still being asked for is dropped when it comes
     if (phase() != Phase::Pairing)
         return;
     advanceGeneration();

@@ -186,6 +186,7 @@ private slots:
     void pairingLinksStartsThePollersAndSyncs();
     void expiredPairingGivesUpWithoutAnotherPoll();
     void cancelPairingDuringTheWaitStopsThePolls();
+    void cancelWhileTheCodeIsAskedForDropsIt();
     void pairingPollErrors_data();
     void pairingPollErrors();
     void failureInsideThePairingWaitGivesUp();
@@ -318,6 +319,38 @@ void TestCloudController::expiredPairingGivesUpWithoutAnotherPoll()
     QCOMPARE(late.ctl().code(), std::optional<QString>("expired"));
     QCOMPARE(late.cloud.requestCount("pair-device", "poll"), 0);
     QVERIFY(late.delay.asked().isEmpty());
+}
+
+namespace {
+// A pairing begun in the background; `done` is set once its call has ended.
+QCoro::Task<> beginAndMark(CloudController& controller, bool& done)
+{
+    co_await controller.beginPairing(QStringLiteral("TV"));
+    done = true;
+}
+}  // namespace
+
+void TestCloudController::cancelWhileTheCodeIsAskedForDropsIt()
+{
+    // Back on the pairing screen before the service has answered: the code that comes later is
+    // not shown and no pairing runs behind the user's back.
+    Rig& r = newRig();
+    r.cloud.setDelay("pair-device", 400);
+    bool done = false;
+    auto asking = beginAndMark(r.ctl(), done);
+    QVERIFY(waitUntil([&] { return r.cloud.requestCount("pair-device", "begin") == 1; }));
+    QCOMPARE(r.ctl().phase(), CloudPhase::Unlinked);
+    r.ctl().cancelPairing();
+    QVERIFY(waitUntil([&] { return done; }));
+    QCOMPARE(r.ctl().phase(), CloudPhase::Unlinked);
+    QVERIFY(!r.ctl().pairing());
+    QTest::qWait(100);
+    QCOMPARE(r.delay.waiting(3000), 0);
+
+    // A new ask afterwards pairs as usual.
+    r.cloud.setDelay("pair-device", 0);
+    runTask(r.ctl().beginPairing(QStringLiteral("TV")));
+    QCOMPARE(r.ctl().phase(), CloudPhase::Pairing);
 }
 
 void TestCloudController::cancelPairingDuringTheWaitStopsThePolls()
