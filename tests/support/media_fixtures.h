@@ -1,4 +1,7 @@
 #pragma once
+
+#include <cstdio>
+#include <cstdlib>
 // Media for playback tests and benchmarks, made with ffmpeg at run time into a private
 // temporary folder, and a loopback HTTP server that serves a folder and records the request
 // headers it received.
@@ -101,6 +104,15 @@ quint16 refusedPort();
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);        \
         QGuiApplication app(argc, argv);                                   \
         std::setlocale(LC_NUMERIC, "C");                                   \
-        TestClass test;                                                    \
-        return QTest::qExec(&test, argc, argv);                            \
+        int status = 0;                                                    \
+        {                                                                  \
+            TestClass test;                                                \
+            status = QTest::qExec(&test, argc, argv);                      \
+        }                                                                  \
+        /* Players a test left to a later deletion go now; then the process \
+           ends without closing the X display under a video thread that may \
+           still be drawing (the software renderer can deadlock there). */ \
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); \
+        std::fflush(nullptr);                                              \
+        std::_Exit(status);                                                \
     }
