@@ -347,81 +347,62 @@ QCoro::Task<> SettingsController::changeRegion(QString code)
     co_await shell->reload();
 }
 
-QCoro::Task<> SettingsController::chooseControlsTimeout()
+QCoro::Task<> SettingsController::choosePlayerPreference(const char* icon, QString title, QList<SettingsOption> options,
+                                                         QVariant value, ApplyChoice apply)
 {
     Running running(this);
     QPointer<SettingsController> self(this);
-    const auto t = texts();
-    const PlayerPreferences p = shell_->playerPreferences();
-    const auto picked = co_await choose("timer_outlined", t->controlsTimeout(), settings::controlsTimeoutOptions(*t),
-                                        p.hideSeconds);
+    const auto picked = co_await choose(icon, std::move(title), std::move(options), std::move(value));
     if (!picked || !self || !shown())
         co_return;
     PlayerPreferences::Changes c;
-    c.hideSeconds = picked->toInt();
+    apply(c, *picked);
     co_await updatePlayerPreferences(shell_->playerPreferences().copyWith(c));
+}
+
+QCoro::Task<> SettingsController::chooseControlsTimeout()
+{
+    const auto t = texts();
+    return choosePlayerPreference("timer_outlined", t->controlsTimeout(), settings::controlsTimeoutOptions(*t),
+                                  shell_->playerPreferences().hideSeconds,
+                                  [](PlayerPreferences::Changes& c, const QVariant& v) { c.hideSeconds = v.toInt(); });
 }
 
 QCoro::Task<> SettingsController::chooseEngine()
 {
-    Running running(this);
-    QPointer<SettingsController> self(this);
     const auto t = texts();
-    const auto picked = co_await choose("smart_display_outlined", t->playerEngine(), settings::engineOptions(*t),
-                                        shell_->playerPreferences().engine);
-    if (!picked || !self || !shown())
-        co_return;
-    PlayerPreferences::Changes c;
-    c.engine = picked->toString();
-    co_await updatePlayerPreferences(shell_->playerPreferences().copyWith(c));
+    return choosePlayerPreference("smart_display_outlined", t->playerEngine(), settings::engineOptions(*t),
+                                  shell_->playerPreferences().engine,
+                                  [](PlayerPreferences::Changes& c, const QVariant& v) { c.engine = v.toString(); });
 }
 
 QCoro::Task<> SettingsController::chooseTrackLanguage(bool subtitles)
 {
-    Running running(this);
-    QPointer<SettingsController> self(this);
     const auto t = texts();
     const PlayerPreferences p = shell_->playerPreferences();
-    const auto picked = co_await choose(subtitles ? "subtitles_outlined" : "volume_up_outlined",
-                                        subtitles ? t->defaultSubtitles() : t->defaultAudio(),
-                                        settings::trackLanguageOptions(subtitles, *t),
-                                        subtitles ? p.subtitleLanguage : p.audioLanguage);
-    if (!picked || !self || !shown())
-        co_return;
-    PlayerPreferences::Changes c;
     if (subtitles)
-        c.subtitleLanguage = picked->toString();
-    else
-        c.audioLanguage = picked->toString();
-    co_await updatePlayerPreferences(shell_->playerPreferences().copyWith(c));
+        return choosePlayerPreference("subtitles_outlined", t->defaultSubtitles(),
+                                      settings::trackLanguageOptions(true, *t), p.subtitleLanguage,
+                                      [](PlayerPreferences::Changes& c, const QVariant& v) { c.subtitleLanguage = v.toString(); });
+    return choosePlayerPreference("volume_up_outlined", t->defaultAudio(), settings::trackLanguageOptions(false, *t),
+                                  p.audioLanguage,
+                                  [](PlayerPreferences::Changes& c, const QVariant& v) { c.audioLanguage = v.toString(); });
 }
 
 QCoro::Task<> SettingsController::chooseSubtitleSize()
 {
-    Running running(this);
-    QPointer<SettingsController> self(this);
     const auto t = texts();
-    const auto picked = co_await choose("format_size", t->subtitleSize(), settings::subtitleSizeOptions(*t),
-                                        shell_->playerPreferences().subtitleSize);
-    if (!picked || !self || !shown())
-        co_return;
-    PlayerPreferences::Changes c;
-    c.subtitleSize = picked->toString();
-    co_await updatePlayerPreferences(shell_->playerPreferences().copyWith(c));
+    return choosePlayerPreference("format_size", t->subtitleSize(), settings::subtitleSizeOptions(*t),
+                                  shell_->playerPreferences().subtitleSize,
+                                  [](PlayerPreferences::Changes& c, const QVariant& v) { c.subtitleSize = v.toString(); });
 }
 
 QCoro::Task<> SettingsController::chooseBuffer()
 {
-    Running running(this);
-    QPointer<SettingsController> self(this);
     const auto t = texts();
-    const auto picked = co_await choose("downloading_outlined", t->bufferSetting(), settings::bufferOptions(*t),
-                                        shell_->playerPreferences().buffer);
-    if (!picked || !self || !shown())
-        co_return;
-    PlayerPreferences::Changes c;
-    c.buffer = picked->toString();
-    co_await updatePlayerPreferences(shell_->playerPreferences().copyWith(c));
+    return choosePlayerPreference("downloading_outlined", t->bufferSetting(), settings::bufferOptions(*t),
+                                  shell_->playerPreferences().buffer,
+                                  [](PlayerPreferences::Changes& c, const QVariant& v) { c.buffer = v.toString(); });
 }
 
 QCoro::Task<> SettingsController::toggle(QString rowId)

@@ -108,6 +108,11 @@ private:
     void watch();
     QCoro::Task<std::optional<QVariant>> choose(const char* icon, QString title, QList<SettingsOption> options,
                                                 QVariant value);
+    // A choice sheet for one player preference: the picked option goes into the changes by `apply`
+    // and is saved through the preferences' owner.
+    using ApplyChoice = void (*)(PlayerPreferences::Changes&, const QVariant&);
+    QCoro::Task<> choosePlayerPreference(const char* icon, QString title, QList<SettingsOption> options,
+                                         QVariant value, ApplyChoice apply);
 
     QPointer<ShellState> shell_;
     QPointer<QQuickItem> view_;
